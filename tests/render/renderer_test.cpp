@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "mesh/meshbuffers.h"
+#include "render/meshbuffers.h"
 #include "recording_device.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The mesh catalogue's device buffers against the recording device.
-#include "mesh/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mesh/meshbuffers.h"
+#include "render/meshbuffers.h"
 #include "mesh/meshimport.h"
 #include "recording_device.h"
 
