@@ -16,6 +16,7 @@
 #include "message_log.h"
 #include "sdl_input.h"
 #include "test_dialogs.h"
+#include "ui/resource.h"
 #include "user32_internal.h"
 
 namespace {
@@ -39,7 +40,7 @@ void clickAt(HWND dialog, POINT p) {
 // Runs first (each test is its own process under CTest): nothing has registered
 // the trackbar class yet. On Windows comctl32 registers its classes as it loads.
 TEST(DialogWithoutCommonControls, FailsOnTheUnregisteredTrackbarClass) {
-  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PANEL), nullptr, loggingDialogProc, 0);
+  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, loggingDialogProc, 0);
   EXPECT_EQ(d, nullptr);
   INITCOMMONCONTROLSEX bad{4, ICC_BAR_CLASSES};
   EXPECT_FALSE(InitCommonControlsEx(&bad));
@@ -86,7 +87,7 @@ TEST_F(DialogTest, ClassicTemplateUsesTheSameUnits) {
 }
 
 TEST_F(DialogTest, PanelTemplateLandsOnTheReferenceGeometry) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   int count = 0;
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
@@ -116,7 +117,7 @@ TEST_F(DialogTest, RadioGroupsOfThePanelFollowMouseClicks) {
 }
 
 TEST_F(DialogTest, TrackbarReportsMouseMovementWithItsWindowInLparam) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   HWND red = GetDlgItem(d, IDC_RED);
@@ -162,7 +163,7 @@ TEST_F(DialogTest, TrackbarReportsMouseMovementWithItsWindowInLparam) {
 }
 
 TEST_F(DialogTest, TrackbarWithTheFocusMovesWithItsKeys) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   HWND speed = GetDlgItem(d, IDC_SPEED);
@@ -202,7 +203,7 @@ TEST_F(DialogTest, TrackbarWithTheFocusMovesWithItsKeys) {
 }
 
 TEST_F(DialogTest, CloseBoxCancelsButDoesNotCloseTheDialog) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   messageLog().clear();
@@ -232,7 +233,7 @@ TEST_F(DialogTest, TruncatedTemplateAndBadResourceDataAreRefused) {
 }
 
 TEST_F(DialogTest, PanelIsDrawn) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
   ShowWindow(d, SW_SHOW);
