@@ -1,5 +1,5 @@
 // What only the layer's dialogs do, offscreen: the dialog font's fixed base units
-// (6 x 12 px, so the panel lands on the reference drawing), clicks, drags, keys
+// (6 x 12 px, matched to the first reference/panel-win32.png), clicks, drags, keys
 // and the close box arriving as SDL events, the drawn panel read back from the
 // window's canvas, templates registered at run time, and message boxes that
 // leave their line on standard error. The public-API dialog tests, which also run
@@ -92,7 +92,9 @@ TEST_F(DialogTest, PanelTemplateLandsOnTheReferenceGeometry) {
   int count = 0;
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
   EXPECT_EQ(count, 23);
-  // The reference drawing puts the Red trackbar at client (80, 215)-(263, 238).
+  // With 6 x 12 base units the Red trackbar is at client (80, 215)-(263, 238), as in
+  // the first reference/panel-win32.png (the current one, drawn with Windows' 6 x 13,
+  // has it at (80, 232)-(263, 256)).
   RECT red = rectInDialog(d, GetDlgItem(d, IDC_RED));
   EXPECT_EQ(red.left, 80);
   EXPECT_EQ(red.top, 215);
