@@ -5,7 +5,7 @@
 
 #include "app/frameschedule.h"
 #include "app/mainwindow.h"
-#include "mesh/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "render/renderer.h"
 #include "ui/settingspanel.h"
 

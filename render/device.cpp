@@ -2,7 +2,7 @@
 // automatic D24S8 depth-stencil buffer, presenting immediately; released last.
 #include "renderer.h"
 
-#include "mesh/meshbuffers.h"
+#include "meshbuffers.h"
 
 namespace {
 

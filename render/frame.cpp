@@ -3,7 +3,7 @@
 // marker through the fixed-function pipeline, and the frame is presented.
 #include "renderer.h"
 
-#include "mesh/meshbuffers.h"
+#include "meshbuffers.h"
 
 namespace {
 

@@ -37,7 +37,9 @@ bool createShaders(Renderer &renderer) {
   if (FAILED(renderer.device->CreateVertexDeclaration(meshVertexElements, &declaration))) {
     return false;
   }
-  // The declaration stays set for the whole run; the device owns it from here on.
+  // The declaration stays set for the whole run. Binding it takes no reference, so
+  // the one from its creation is its only one; the Renderer keeps no pointer to it
+  // and it is not released before the program ends.
   renderer.device->SetVertexDeclaration(declaration);
   if (!createVertexShader(renderer)) {
     return false;

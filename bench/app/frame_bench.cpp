@@ -3,8 +3,8 @@
 // glFinish so the time covers llvmpipe's rendering, not only the submission.
 // Run from the folder that holds data/ and hlsl/:
 //   cd build/bin && SDL_VIDEODRIVER=offscreen ./glintwork_frame_bench
-#include "mesh/catalogue.h"
-#include "mesh/meshbuffers.h"
+#include "catalogue/catalogue.h"
+#include "render/meshbuffers.h"
 #include "render/renderer.h"
 
 #include <GL/gl.h>  // after <windows.h>, as on Windows

@@ -103,17 +103,11 @@ void userMove(HWND h, LONG pos, WORD code) {
   notify(h, code, pos);
 }
 
-LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window *w = findWindow(h);
-  if (!w) return 0;
-  Trackbar &t = state(*w);
+// The TBM_ messages: range, position, page and line sizes, tick frequency and the
+// parts' rectangles. Setting them by message tells nobody.
+LRESULT trackbarMessage(HWND h, Window &w, UINT message, WPARAM wParam, LPARAM lParam) {
+  Trackbar &t = state(w);
   switch (message) {
-    case WM_CREATE:
-      if (w->style & TBS_VERT) {
-        diag("comctl32", "trackbar", "vertical trackbars are not supported");
-        return -1;
-      }
-      return 0;
     case TBM_GETPOS:
       return t.pos;
     case TBM_GETRANGEMIN:
@@ -160,43 +154,107 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
       invalidate(h);
       return 0;
     case TBM_GETTHUMBRECT:
-      if (auto *r = reinterpret_cast<RECT *>(lParam)) *r = thumbRect(*w, t);
+      if (auto *r = reinterpret_cast<RECT *>(lParam)) *r = thumbRect(w, t);
       return 0;
     case TBM_GETCHANNELRECT:
-      if (auto *r = reinterpret_cast<RECT *>(lParam)) *r = channelRect(*w);
+      if (auto *r = reinterpret_cast<RECT *>(lParam)) *r = channelRect(w);
       return 0;
-    case WM_LBUTTONDOWN: {
-      SetFocus(h);
-      w = findWindow(h);
-      if (!w) return 0;
-      int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      RECT th = thumbRect(*w, t);
-      SetCapture(h);
-      if (x >= th.left && x < th.right && y >= th.top && y < th.bottom) {
-        t.drag = Drag::Thumb;
-        t.dragOffset = x - static_cast<int>(thumbCentre(*w, t, t.pos) + 0.5);
-        invalidate(h);
-      } else {
-        t.drag = Drag::Page;
-        bool before = x < thumbCentre(*w, t, t.pos);
-        userMove(h, before ? t.pos - t.page : t.pos + t.page, before ? TB_PAGEUP : TB_PAGEDOWN);
+    default:
+      diagOnce("comctl32", "trackbar", "message WM_USER+%u is not supported", message - WM_USER);
+      return 0;
+  }
+}
+
+// A press on the thumb starts a drag; one beside it moves a page towards it.
+void buttonDown(HWND h, LPARAM lParam) {
+  SetFocus(h);
+  Window *w = findWindow(h);
+  if (!w) return;
+  Trackbar &t = state(*w);
+  int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  RECT th = thumbRect(*w, t);
+  SetCapture(h);
+  if (x >= th.left && x < th.right && y >= th.top && y < th.bottom) {
+    t.drag = Drag::Thumb;
+    t.dragOffset = x - static_cast<int>(thumbCentre(*w, t, t.pos) + 0.5);
+    invalidate(h);
+  } else {
+    t.drag = Drag::Page;
+    bool before = x < thumbCentre(*w, t, t.pos);
+    userMove(h, before ? t.pos - t.page : t.pos + t.page, before ? TB_PAGEUP : TB_PAGEDOWN);
+  }
+}
+
+// Releasing the button ends a drag with TB_THUMBPOSITION, and any press with TB_ENDTRACK.
+void buttonUp(HWND h, Trackbar &t) {
+  Drag was = t.drag;
+  t.drag = Drag::None;
+  if (GetCapture() == h) ReleaseCapture();
+  if (was == Drag::Thumb) {
+    invalidate(h);
+    notify(h, TB_THUMBPOSITION, t.pos);
+  }
+  if (was != Drag::None) notify(h, TB_ENDTRACK);
+}
+
+// The position a navigation key asks for and the code it is reported with;
+// false for any other key.
+bool keyMove(const Trackbar &t, WPARAM key, LONG &pos, WORD &code) {
+  switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+      pos = t.pos - t.line;
+      code = TB_LINEUP;
+      return true;
+    case VK_RIGHT:
+    case VK_DOWN:
+      pos = t.pos + t.line;
+      code = TB_LINEDOWN;
+      return true;
+    case VK_PRIOR:
+      pos = t.pos - t.page;
+      code = TB_PAGEUP;
+      return true;
+    case VK_NEXT:
+      pos = t.pos + t.page;
+      code = TB_PAGEDOWN;
+      return true;
+    case VK_HOME:
+      pos = t.min;
+      code = TB_TOP;
+      return true;
+    case VK_END:
+      pos = t.max;
+      code = TB_BOTTOM;
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *w = findWindow(h);
+  if (!w) return 0;
+  if (message >= WM_USER && message < WM_USER + 64) return trackbarMessage(h, *w, message, wParam, lParam);
+  Trackbar &t = state(*w);
+  LONG pos = 0;
+  WORD code = 0;
+  switch (message) {
+    case WM_CREATE:
+      if (w->style & TBS_VERT) {
+        diag("comctl32", "trackbar", "vertical trackbars are not supported");
+        return -1;
       }
       return 0;
-    }
+    case WM_LBUTTONDOWN:
+      buttonDown(h, lParam);
+      return 0;
     case WM_MOUSEMOVE:
       if (t.drag == Drag::Thumb) userMove(h, posFromCentre(*w, t, GET_X_LPARAM(lParam) - t.dragOffset), TB_THUMBTRACK);
       return 0;
-    case WM_LBUTTONUP: {
-      Drag was = t.drag;
-      t.drag = Drag::None;
-      if (GetCapture() == h) ReleaseCapture();
-      if (was == Drag::Thumb) {
-        invalidate(h);
-        notify(h, TB_THUMBPOSITION, t.pos);
-      }
-      if (was != Drag::None) notify(h, TB_ENDTRACK);
+    case WM_LBUTTONUP:
+      buttonUp(h, t);
       return 0;
-    }
     case WM_CAPTURECHANGED:
       if (t.drag != Drag::None && reinterpret_cast<HWND>(lParam) != h) {
         t.drag = Drag::None;
@@ -204,54 +262,18 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     case WM_KEYDOWN:
-      switch (wParam) {
-        case VK_LEFT:
-        case VK_UP:
-          userMove(h, t.pos - t.line, TB_LINEUP);
-          return 0;
-        case VK_RIGHT:
-        case VK_DOWN:
-          userMove(h, t.pos + t.line, TB_LINEDOWN);
-          return 0;
-        case VK_PRIOR:
-          userMove(h, t.pos - t.page, TB_PAGEUP);
-          return 0;
-        case VK_NEXT:
-          userMove(h, t.pos + t.page, TB_PAGEDOWN);
-          return 0;
-        case VK_HOME:
-          userMove(h, t.min, TB_TOP);
-          return 0;
-        case VK_END:
-          userMove(h, t.max, TB_BOTTOM);
-          return 0;
-        default:
-          return DefWindowProcW(h, message, wParam, lParam);
-      }
+      if (!keyMove(t, wParam, pos, code)) return DefWindowProcW(h, message, wParam, lParam);
+      userMove(h, pos, code);
+      return 0;
     case WM_KEYUP:
-      switch (wParam) {
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END:
-          notify(h, TB_ENDTRACK);
-          return 0;
-        default:
-          return DefWindowProcW(h, message, wParam, lParam);
-      }
+      if (!keyMove(t, wParam, pos, code)) return DefWindowProcW(h, message, wParam, lParam);
+      notify(h, TB_ENDTRACK);
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       invalidate(h);
       return 0;
     default:
-      if (message >= WM_USER && message < WM_USER + 64) {
-        diagOnce("comctl32", "trackbar", "message WM_USER+%u is not supported", message - WM_USER);
-        return 0;
-      }
       return DefWindowProcW(h, message, wParam, lParam);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 std::vector<std::string> CallLog::startingWith(const std::string &prefix) const {
   std::vector<std::string> matching;
@@ -38,11 +39,117 @@ std::string hex(DWORD value) {
 
 std::string num(long long value) { return std::to_string(value); }
 
+// Values are logged by their Direct3D names, so a failing expectation reads as
+// Direct3D ("SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)"); a value without a name
+// here is logged as a number.
+struct Name {
+  DWORD value;
+  const char *name;
+};
+#define NAMED(symbol) Name{static_cast<DWORD>(symbol), #symbol}
+
+std::string enumName(DWORD value, std::initializer_list<Name> names) {
+  for (const Name &n : names)
+    if (n.value == value) return n.name;
+  return num(value);
+}
+
+// Set flags joined with " | ", bits without a name in hex; "0" for none.
+std::string flagNames(DWORD value, std::initializer_list<Name> names) {
+  std::string text;
+  for (const Name &n : names) {
+    if ((value & n.value) != n.value) continue;
+    text += (text.empty() ? "" : " | ") + std::string(n.name);
+    value &= ~n.value;
+  }
+  if (value != 0 || text.empty()) text += (text.empty() ? "" : " | ") + (value != 0 ? hex(value) : "0");
+  return text;
+}
+
+std::string usageName(DWORD usage) {
+  return flagNames(usage, {NAMED(D3DUSAGE_RENDERTARGET), NAMED(D3DUSAGE_DEPTHSTENCIL), NAMED(D3DUSAGE_WRITEONLY),
+                           NAMED(D3DUSAGE_SOFTWAREPROCESSING), NAMED(D3DUSAGE_DYNAMIC)});
+}
+
+std::string poolName(D3DPOOL pool) {
+  return enumName(pool, {NAMED(D3DPOOL_DEFAULT), NAMED(D3DPOOL_MANAGED), NAMED(D3DPOOL_SYSTEMMEM),
+                         NAMED(D3DPOOL_SCRATCH)});
+}
+
+std::string lockName(DWORD flags) {
+  return flagNames(flags, {NAMED(D3DLOCK_READONLY), NAMED(D3DLOCK_NOSYSLOCK), NAMED(D3DLOCK_NOOVERWRITE),
+                           NAMED(D3DLOCK_DISCARD), NAMED(D3DLOCK_DONOTWAIT), NAMED(D3DLOCK_NO_DIRTY_UPDATE)});
+}
+
+// The position type (a field, not a flag), then the flags.
+std::string fvfName(DWORD fvf) {
+  DWORD position = fvf & D3DFVF_POSITION_MASK;
+  std::string text;
+  if (position != 0) {
+    text = enumName(position, {NAMED(D3DFVF_XYZ), NAMED(D3DFVF_XYZRHW), NAMED(D3DFVF_XYZW)});
+    fvf &= ~static_cast<DWORD>(D3DFVF_POSITION_MASK);
+    if (fvf == 0) return text;
+    text += " | ";
+  }
+  return text + flagNames(fvf, {NAMED(D3DFVF_NORMAL), NAMED(D3DFVF_PSIZE), NAMED(D3DFVF_DIFFUSE),
+                                NAMED(D3DFVF_SPECULAR)});
+}
+
+std::string renderStateName(D3DRENDERSTATETYPE state) {
+  return enumName(state, {NAMED(D3DRS_ZENABLE), NAMED(D3DRS_FILLMODE), NAMED(D3DRS_ZWRITEENABLE),
+                          NAMED(D3DRS_CULLMODE), NAMED(D3DRS_ZFUNC), NAMED(D3DRS_LIGHTING), NAMED(D3DRS_AMBIENT)});
+}
+
+// A render state's value in the terms of that state.
+std::string renderStateValue(D3DRENDERSTATETYPE state, DWORD value) {
+  switch (state) {
+    case D3DRS_CULLMODE: return enumName(value, {NAMED(D3DCULL_NONE), NAMED(D3DCULL_CW), NAMED(D3DCULL_CCW)});
+    case D3DRS_FILLMODE:
+      return enumName(value, {NAMED(D3DFILL_POINT), NAMED(D3DFILL_WIREFRAME), NAMED(D3DFILL_SOLID)});
+    case D3DRS_ZENABLE: return enumName(value, {NAMED(D3DZB_FALSE), NAMED(D3DZB_TRUE), NAMED(D3DZB_USEW)});
+    case D3DRS_ZFUNC:
+      return enumName(value, {NAMED(D3DCMP_NEVER), NAMED(D3DCMP_LESS), NAMED(D3DCMP_EQUAL), NAMED(D3DCMP_LESSEQUAL),
+                              NAMED(D3DCMP_GREATER), NAMED(D3DCMP_NOTEQUAL), NAMED(D3DCMP_GREATEREQUAL),
+                              NAMED(D3DCMP_ALWAYS)});
+    case D3DRS_LIGHTING:
+    case D3DRS_ZWRITEENABLE: return enumName(value, {NAMED(FALSE), NAMED(TRUE)});
+    case D3DRS_AMBIENT: return hex(value);
+    default: return num(value);
+  }
+}
+
+std::string transformName(D3DTRANSFORMSTATETYPE state) {
+  return enumName(state, {NAMED(D3DTS_VIEW), NAMED(D3DTS_PROJECTION), NAMED(D3DTS_WORLD)});
+}
+
+std::string primitiveName(D3DPRIMITIVETYPE type) {
+  return enumName(type, {NAMED(D3DPT_POINTLIST), NAMED(D3DPT_LINELIST), NAMED(D3DPT_LINESTRIP),
+                         NAMED(D3DPT_TRIANGLELIST), NAMED(D3DPT_TRIANGLESTRIP), NAMED(D3DPT_TRIANGLEFAN)});
+}
+
+std::string deviceTypeName(D3DDEVTYPE type) {
+  return enumName(type, {NAMED(D3DDEVTYPE_HAL), NAMED(D3DDEVTYPE_REF), NAMED(D3DDEVTYPE_SW)});
+}
+
+// D3DDECL_END() for the end marker, else the six fields with their names.
+std::string elementText(const D3DVERTEXELEMENT9 &e) {
+  if (e.Stream == 0xFF && e.Offset == 0 && e.Type == D3DDECLTYPE_UNUSED && e.Method == 0 && e.Usage == 0 &&
+      e.UsageIndex == 0)
+    return "D3DDECL_END()";
+  return "{" + num(e.Stream) + " " + num(e.Offset) + " " +
+         enumName(e.Type, {NAMED(D3DDECLTYPE_FLOAT1), NAMED(D3DDECLTYPE_FLOAT2), NAMED(D3DDECLTYPE_FLOAT3),
+                           NAMED(D3DDECLTYPE_FLOAT4), NAMED(D3DDECLTYPE_D3DCOLOR), NAMED(D3DDECLTYPE_UNUSED)}) +
+         " " + enumName(e.Method, {NAMED(D3DDECLMETHOD_DEFAULT)}) + " " +
+         enumName(e.Usage, {NAMED(D3DDECLUSAGE_POSITION), NAMED(D3DDECLUSAGE_NORMAL), NAMED(D3DDECLUSAGE_PSIZE),
+                            NAMED(D3DDECLUSAGE_TEXCOORD), NAMED(D3DDECLUSAGE_COLOR)}) +
+         " " + num(e.UsageIndex) + "}";
+}
+
 template <class Buffer>
 HRESULT lockBuffer(Buffer &buffer, bool fail, const char *what, UINT offset, UINT size, void **data,
                    DWORD flags) {
   buffer.log->add(std::string(what) + ".Lock(" + buffer.label + ", " + num(offset) + ", " + num(size) + ", " +
-                  num(flags) + ")");
+                  lockName(flags) + ")");
   if (fail) {
     *data = nullptr;
     return D3DERR_INVALIDCALL;
@@ -103,7 +210,8 @@ HRESULT RecordingDevice::Present(const RECT *source, const RECT *destination, HW
 
 HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                             IDirect3DVertexBuffer9 **buffer, HANDLE *shared) {
-  log->add("CreateVertexBuffer(" + num(length) + ", " + hex(usage) + ", " + hex(fvf) + ", " + num(pool) + ", " +
+  log->add("CreateVertexBuffer(" + num(length) + ", " + usageName(usage) + ", " + fvfName(fvf) + ", " +
+           poolName(pool) + ", " +
            (shared == nullptr ? "null" : "handle") + ")");
   if (faults.createVertexBuffer) {
     return D3DERR_INVALIDCALL;
@@ -117,7 +225,8 @@ HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf,
 
 HRESULT RecordingDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                            IDirect3DIndexBuffer9 **buffer, HANDLE *shared) {
-  log->add("CreateIndexBuffer(" + num(length) + ", " + hex(usage) + ", " + num(format) + ", " + num(pool) + ", " +
+  log->add("CreateIndexBuffer(" + num(length) + ", " + usageName(usage) + ", " +
+           enumName(format, {NAMED(D3DFMT_INDEX16), NAMED(D3DFMT_INDEX32)}) + ", " + poolName(pool) + ", " +
            (shared == nullptr ? "null" : "handle") + ")");
   if (faults.createIndexBuffer) {
     return D3DERR_INVALIDCALL;
@@ -140,24 +249,25 @@ HRESULT RecordingDevice::EndScene() {
 
 HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR colour, float z,
                                DWORD stencil) {
-  log->add("Clear(" + num(count) + ", " + (rects == nullptr ? "null" : "rects") + ", " + num(flags) + ", " +
+  log->add("Clear(" + num(count) + ", " + (rects == nullptr ? "null" : "rects") + ", " +
+           flagNames(flags, {NAMED(D3DCLEAR_TARGET), NAMED(D3DCLEAR_ZBUFFER), NAMED(D3DCLEAR_STENCIL)}) + ", " +
            hex(colour) + ", " + formatFloat(z) + ", " + num(stencil) + ")");
   return D3D_OK;
 }
 
 HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *matrix) {
-  log->add("SetTransform(" + num(state) + ", " + formatFloats(&matrix->m[0][0], 16) + ")");
+  log->add("SetTransform(" + transformName(state) + ", " + formatFloats(&matrix->m[0][0], 16) + ")");
   return D3D_OK;
 }
 
 HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  log->add("SetRenderState(" + num(state) + ", " + num(value) + ")");
+  log->add("SetRenderState(" + renderStateName(state) + ", " + renderStateValue(state, value) + ")");
   return D3D_OK;
 }
 
 HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex,
                                               UINT vertexCount, UINT startIndex, UINT primitiveCount) {
-  log->add("DrawIndexedPrimitive(" + num(type) + ", " + num(baseVertex) + ", " + num(minVertex) + ", " +
+  log->add("DrawIndexedPrimitive(" + primitiveName(type) + ", " + num(baseVertex) + ", " + num(minVertex) + ", " +
            num(vertexCount) + ", " + num(startIndex) + ", " + num(primitiveCount) + ")");
   return D3D_OK;
 }
@@ -168,8 +278,7 @@ HRESULT RecordingDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elemen
   auto made = std::make_unique<RecordingDeclaration>(log, "decl" + num(declarations.size()));
   for (const D3DVERTEXELEMENT9 *element = elements;; ++element) {
     made->elements.push_back(*element);
-    text += "{" + num(element->Stream) + " " + num(element->Offset) + " " + num(element->Type) + " " +
-            num(element->Method) + " " + num(element->Usage) + " " + num(element->UsageIndex) + "}";
+    text += elementText(*element);
     if (element->Stream == 0xFF) break;
   }
   log->add(text + ")");
@@ -187,7 +296,7 @@ HRESULT RecordingDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9 *decla
 }
 
 HRESULT RecordingDevice::SetFVF(DWORD fvf) {
-  log->add("SetFVF(" + hex(fvf) + ")");
+  log->add("SetFVF(" + fvfName(fvf) + ")");
   return D3D_OK;
 }
 
@@ -269,7 +378,7 @@ HRESULT RecordingDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE *m
 }
 
 HRESULT RecordingDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9 *caps) {
-  log->add("GetDeviceCaps(" + num(adapter) + ", " + num(type) + ")");
+  log->add("GetDeviceCaps(" + num(adapter) + ", " + deviceTypeName(type) + ")");
   *caps = D3DCAPS9{};
   caps->DevCaps = devCaps;
   return D3D_OK;
@@ -277,7 +386,11 @@ HRESULT RecordingDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9
 
 HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags,
                                         D3DPRESENT_PARAMETERS *presentation, IDirect3DDevice9 **created) {
-  log->add("CreateDevice(" + num(adapter) + ", " + num(type) + ", " + hex(flags) + ")");
+  log->add("CreateDevice(" + num(adapter) + ", " + deviceTypeName(type) + ", " +
+           flagNames(flags, {NAMED(D3DCREATE_FPU_PRESERVE), NAMED(D3DCREATE_MULTITHREADED), NAMED(D3DCREATE_PUREDEVICE),
+                             NAMED(D3DCREATE_SOFTWARE_VERTEXPROCESSING), NAMED(D3DCREATE_HARDWARE_VERTEXPROCESSING),
+                             NAMED(D3DCREATE_MIXED_VERTEXPROCESSING)}) +
+           ")");
   parameters = *presentation;
   behaviourFlags = flags;
   focusWindow = window;

@@ -1,7 +1,8 @@
 // A recording Direct3D 9 double: a device, its Direct3D object, buffers, shaders, a
 // constant table and a mesh that write every call, in order, into one shared log,
-// so tests can pin the renderer's call sequence and arguments. Buffers keep real
-// memory; creation calls can be made to fail.
+// so tests can pin the renderer's call sequence and arguments (by their Direct3D
+// names: "SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)"). Buffers keep real memory;
+// creation calls can be made to fail.
 #pragma once
 
 #include <d3d9.h>

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "mesh/meshbuffers.h"
+#include "render/meshbuffers.h"
 #include "recording_device.h"
 
 namespace {
@@ -52,10 +52,12 @@ TEST(CreateDevice, PassesThePresentationParametersAndChoosesVertexProcessingFrom
     EXPECT_EQ(p.Flags, 0u);
     EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
     EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
-    const char *flags = c.flags == D3DCREATE_HARDWARE_VERTEXPROCESSING ? "0x40" : "0x20";
-    EXPECT_EQ(log.calls, (Calls{"GetAdapterDisplayMode(0)", "GetDeviceCaps(0, 1)",
-                                std::string("CreateDevice(0, 1, ") + flags + ")", "Release(direct3d)",
-                                "SetRenderState(22, 2)", "SetRenderState(8, 3)"}))
+    const char *flags = c.flags == D3DCREATE_HARDWARE_VERTEXPROCESSING ? "D3DCREATE_HARDWARE_VERTEXPROCESSING"
+                                                                        : "D3DCREATE_SOFTWARE_VERTEXPROCESSING";
+    EXPECT_EQ(log.calls, (Calls{"GetAdapterDisplayMode(0)", "GetDeviceCaps(0, D3DDEVTYPE_HAL)",
+                                std::string("CreateDevice(0, D3DDEVTYPE_HAL, ") + flags + ")", "Release(direct3d)",
+                                "SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)",
+                                "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)"}))
         << c.label;
   }
 }
@@ -64,8 +66,10 @@ TEST(CreateDevice, EachFailureStopsAtOnce) {
   struct Case { const char *label; bool displayMode; bool create; bool null; const char *lastCall; };
   const Case cases[] = {
       {"display mode query fails", true, false, false, "GetAdapterDisplayMode(0)"},
-      {"device creation fails", false, true, false, "CreateDevice(0, 1, 0x40)"},
-      {"success without a device", false, false, true, "CreateDevice(0, 1, 0x40)"},
+      {"device creation fails", false, true, false,
+       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING)"},
+      {"success without a device", false, false, true,
+       "CreateDevice(0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING)"},
   };
   for (const Case &c : cases) {
     CallLog log;
@@ -95,9 +99,9 @@ TEST(SetupScene, SetsProjectionViewAndWorldAndPlacesTheLight) {
   const D3DXVECTOR3 eye(-0.1f, 0.2f, 0.28f), at(0.0f, 0.1f, 0.0f), up(0.0f, 1.0f, 0.0f);
   D3DXMatrixLookAtRH(&view, &eye, &at, &up);
   D3DXMatrixIdentity(&identity);
-  EXPECT_EQ(log.calls, (Calls{"SetTransform(3, " + formatMatrix(projection) + ")",
-                              "SetTransform(2, " + formatMatrix(view) + ")",
-                              "SetTransform(256, " + formatMatrix(identity) + ")"}));
+  EXPECT_EQ(log.calls, (Calls{"SetTransform(D3DTS_PROJECTION, " + formatMatrix(projection) + ")",
+                              "SetTransform(D3DTS_VIEW, " + formatMatrix(view) + ")",
+                              "SetTransform(D3DTS_WORLD, " + formatMatrix(identity) + ")"}));
   EXPECT_EQ(formatFloats(&renderer.lightPosition.x, 3), "0 0 0.200000003");
   EXPECT_EQ(formatFloats(&renderer.eye.x, 3), formatFloats(&eye.x, 3));
   // Depth at distance d in front of the camera is -_33 + _43 / d: 0 at the near
@@ -179,15 +183,16 @@ TEST(RenderFrame, DrawsTheSelectedMeshThenTheMarkerAndPresents) {
   D3DXMatrixMultiply(&worldViewProjection, &worldView, &renderer.projection);
   D3DXMatrixTranslation(&marker, 0.0f, 0.1f, 0.2f);
   EXPECT_EQ(ready.log.calls,
-            (Calls{"SetTransform(256, " + formatMatrix(identity) + ")",
+            (Calls{"SetTransform(D3DTS_WORLD, " + formatMatrix(identity) + ")",
                    "vsConstants.SetMatrix(matWorldViewProj, " + formatMatrix(worldViewProjection) + ")",
                    "vsConstants.SetMatrix(matWorld, " + formatMatrix(identity) + ")",
                    "vsConstants.SetVector(vecEyePosition, " + vector4(-0.1f, 0.2f, 0.28f, 0.0f) + ")",
                    "vsConstants.SetVector(vecLightDir, " + vector4(0.0f, 0.0f, 0.2f, 0.0f) + ")",
-                   "Clear(0, null, 3, 0xffffffff, 1, 0)", "BeginScene()", "SetStreamSource(0, vb5, 0, 24)",
-                   "SetIndices(ib5)", "SetPixelShader(ps0)", "SetVertexShader(vs0)",
-                   "DrawIndexedPrimitive(4, 0, 0, 105, 0, 205)", "SetPixelShader(null)", "SetVertexShader(null)",
-                   "SetTransform(256, " + formatMatrix(marker) + ")", "marker.DrawSubset(0)", "EndScene()",
+                   "Clear(0, null, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xffffffff, 1, 0)", "BeginScene()",
+                   "SetStreamSource(0, vb5, 0, 24)", "SetIndices(ib5)", "SetPixelShader(ps0)", "SetVertexShader(vs0)",
+                   "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 105, 0, 205)", "SetPixelShader(null)",
+                   "SetVertexShader(null)",
+                   "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")", "marker.DrawSubset(0)", "EndScene()",
                    "Present(null, null, null, null)"}));
 }
 
@@ -218,7 +223,8 @@ TEST(RenderFrame, TurnsTheLightAboutItsAxisAndKeepsItsDistance) {
         << c.label;
     D3DXMATRIX marker;
     D3DXMatrixTranslation(&marker, light.x, light.y + 0.1f, light.z);
-    EXPECT_EQ(ready.log.startingWith("SetTransform(256").at(1), "SetTransform(256, " + formatMatrix(marker) + ")")
+    EXPECT_EQ(ready.log.startingWith("SetTransform(D3DTS_WORLD").at(1),
+              "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")")
         << c.label;
   }
 }

@@ -61,7 +61,10 @@ class ShadersTest : public ::testing::Test {
 
 TEST_F(ShadersTest, CreatesAndBindsBothProgramsAndStartsTheTermsAtOpaqueBlack) {
   ASSERT_TRUE(createShaders(renderer_));
-  const Calls created = {"CreateVertexDeclaration({0 0 2 0 0 0}{0 12 2 0 3 0}{255 0 17 0 0 0})",
+  const Calls created = {"CreateVertexDeclaration("
+                         "{0 0 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_POSITION 0}"
+                         "{0 12 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_NORMAL 0}"
+                         "D3DDECL_END())",
                          "SetVertexDeclaration(decl0)", "CreateVertexShader(code)", "SetVertexShader(vs0)",
                          "CreatePixelShader(code)", "SetPixelShader(ps0)"};
   ASSERT_GE(log_.calls.size(), created.size());

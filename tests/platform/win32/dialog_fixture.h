@@ -1,5 +1,6 @@
-// The fixture of the dialog tests: dialogs from the embedded test_dialogs.rc with a
-// dialog procedure that logs every message, and what the tests read back from them.
+// The fixture of the dialog tests: the program's own settings dialog (ui/settings.rc)
+// and the extra templates of test_dialogs.rc, embedded, with a dialog procedure that
+// logs every message, and what the tests read back from them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "message_log.h"
 #include "test_dialogs.h"
+#include "ui/resource.h"
 
 inline INT_PTR CALLBACK loggingDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   messageLog().push_back({hwnd, message, wParam, lParam});
@@ -57,11 +59,11 @@ struct RadioStep {
 
 inline std::vector<RadioStep> panelRadioSteps() {
   return {
-      {"Diffuse", IDC_DIFFUSE, {IDC_DIFFUSE, IDC_XAXIS}, {IDC_AMBIENT, IDC_SPECULAR, IDC_YAXIS, IDC_ZAXIS}},
-      {"Z Axis", IDC_ZAXIS, {IDC_DIFFUSE, IDC_ZAXIS}, {IDC_AMBIENT, IDC_SPECULAR, IDC_XAXIS, IDC_YAXIS}},
-      {"Specular", IDC_SPECULAR, {IDC_SPECULAR, IDC_ZAXIS}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_XAXIS, IDC_YAXIS}},
-      {"Y Axis", IDC_YAXIS, {IDC_SPECULAR, IDC_YAXIS}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_XAXIS, IDC_ZAXIS}},
-      {"Y Axis again", IDC_YAXIS, {IDC_SPECULAR, IDC_YAXIS}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_XAXIS, IDC_ZAXIS}},
+      {"Diffuse", IDC_DIFFUSE, {IDC_DIFFUSE, IDC_AXIS_X}, {IDC_AMBIENT, IDC_SPECULAR, IDC_AXIS_Y, IDC_AXIS_Z}},
+      {"Z Axis", IDC_AXIS_Z, {IDC_DIFFUSE, IDC_AXIS_Z}, {IDC_AMBIENT, IDC_SPECULAR, IDC_AXIS_X, IDC_AXIS_Y}},
+      {"Specular", IDC_SPECULAR, {IDC_SPECULAR, IDC_AXIS_Z}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Y}},
+      {"Y Axis", IDC_AXIS_Y, {IDC_SPECULAR, IDC_AXIS_Y}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Z}},
+      {"Y Axis again", IDC_AXIS_Y, {IDC_SPECULAR, IDC_AXIS_Y}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Z}},
   };
 }
 
@@ -95,11 +97,11 @@ class DialogTest : public ::testing::Test {
   }
   // The panel shown with Ambient and X Axis checked, where the radio steps start.
   HWND openPanelForRadioSteps() {
-    HWND d = open(IDD_PANEL);
+    HWND d = open(IDD_SETTINGS);
     if (!d) return nullptr;
     ShowWindow(d, SW_SHOW);
     SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
-    SendDlgItemMessageW(d, IDC_XAXIS, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
     pumpAll();
     return d;
   }

@@ -1,5 +1,5 @@
 // What only the layer's dialogs do, offscreen: the dialog font's fixed base units
-// (6 x 12 px, so the panel lands on the reference drawing), clicks, drags, keys
+// (6 x 12 px, matched to the first reference/panel-win32.png), clicks, drags, keys
 // and the close box arriving as SDL events, the drawn panel read back from the
 // window's canvas, templates registered at run time, and message boxes that
 // leave their line on standard error. The public-API dialog tests, which also run
@@ -16,6 +16,7 @@
 #include "message_log.h"
 #include "sdl_input.h"
 #include "test_dialogs.h"
+#include "ui/resource.h"
 #include "user32_internal.h"
 
 namespace {
@@ -39,7 +40,7 @@ void clickAt(HWND dialog, POINT p) {
 // Runs first (each test is its own process under CTest): nothing has registered
 // the trackbar class yet. On Windows comctl32 registers its classes as it loads.
 TEST(DialogWithoutCommonControls, FailsOnTheUnregisteredTrackbarClass) {
-  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PANEL), nullptr, loggingDialogProc, 0);
+  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, loggingDialogProc, 0);
   EXPECT_EQ(d, nullptr);
   INITCOMMONCONTROLSEX bad{4, ICC_BAR_CLASSES};
   EXPECT_FALSE(InitCommonControlsEx(&bad));
@@ -86,12 +87,14 @@ TEST_F(DialogTest, ClassicTemplateUsesTheSameUnits) {
 }
 
 TEST_F(DialogTest, PanelTemplateLandsOnTheReferenceGeometry) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   int count = 0;
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
   EXPECT_EQ(count, 23);
-  // The reference drawing puts the Red trackbar at client (80, 215)-(263, 238).
+  // With 6 x 12 base units the Red trackbar is at client (80, 215)-(263, 238), as in
+  // the first reference/panel-win32.png (the current one, drawn with Windows' 6 x 13,
+  // has it at (80, 232)-(263, 256)).
   RECT red = rectInDialog(d, GetDlgItem(d, IDC_RED));
   EXPECT_EQ(red.left, 80);
   EXPECT_EQ(red.top, 215);
@@ -116,7 +119,7 @@ TEST_F(DialogTest, RadioGroupsOfThePanelFollowMouseClicks) {
 }
 
 TEST_F(DialogTest, TrackbarReportsMouseMovementWithItsWindowInLparam) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   HWND red = GetDlgItem(d, IDC_RED);
@@ -162,7 +165,7 @@ TEST_F(DialogTest, TrackbarReportsMouseMovementWithItsWindowInLparam) {
 }
 
 TEST_F(DialogTest, TrackbarWithTheFocusMovesWithItsKeys) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   HWND speed = GetDlgItem(d, IDC_SPEED);
@@ -202,7 +205,7 @@ TEST_F(DialogTest, TrackbarWithTheFocusMovesWithItsKeys) {
 }
 
 TEST_F(DialogTest, CloseBoxCancelsButDoesNotCloseTheDialog) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   ShowWindow(d, SW_SHOW);
   messageLog().clear();
@@ -232,7 +235,7 @@ TEST_F(DialogTest, TruncatedTemplateAndBadResourceDataAreRefused) {
 }
 
 TEST_F(DialogTest, PanelIsDrawn) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
   ShowWindow(d, SW_SHOW);

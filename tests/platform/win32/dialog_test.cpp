@@ -1,5 +1,6 @@
-// Dialogs from the embedded test_dialogs.rc through the public Win32 API alone, as
-// a program sees them on Windows and on the layer: the template is parsed into
+// Dialogs from the embedded ui/settings.rc (the program's own settings panel and
+// manifest) and test_dialogs.rc (the extra templates) through the public Win32 API
+// alone, as a program sees them on Windows and on the layer: the template is parsed into
 // controls in template order with their ids, classes, styles and rectangles
 // (dialog units through MapDialogRect); WM_INITDIALOG runs inside
 // CreateDialogParamW; auto radio buttons follow the group rule of the settings
@@ -20,6 +21,7 @@
 #include "host_platform.h"
 #include "message_log.h"
 #include "test_dialogs.h"
+#include "ui/resource.h"
 
 namespace {
 
@@ -98,13 +100,13 @@ TEST_F(DialogTest, ClassicTemplateIsReadToo) {
 }
 
 TEST_F(DialogTest, PanelTemplateCreatesEveryControlWhereItsUnitsSay) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   int count = 0;
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
   EXPECT_EQ(count, 23);
   expectRect(rectInDialog(d, GetDlgItem(d, IDC_RED)), mappedControlRect(d, 53, 143, 122, 15), "Red trackbar");
-  expectRect(rectInDialog(d, GetDlgItem(d, IDC_ZAXIS)), mappedControlRect(d, 23, 60, 53, 14), "Z Axis radio");
+  expectRect(rectInDialog(d, GetDlgItem(d, IDC_AXIS_Z)), mappedControlRect(d, 23, 60, 53, 14), "Z Axis radio");
 }
 
 TEST_F(DialogTest, InitDialogArrivesInsideCreateWithTheControlsInPlace) {
@@ -123,7 +125,7 @@ TEST_F(DialogTest, InitDialogArrivesInsideCreateWithTheControlsInPlace) {
       return FALSE;
     }
   };
-  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PANEL), nullptr, Proc::proc, 1234);
+  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, Proc::proc, 1234);
   dialog_ = d;
   ASSERT_NE(d, nullptr);
   const LoggedMessage *init = findLogged(WM_INITDIALOG);
@@ -150,7 +152,7 @@ TEST_F(DialogTest, RadioGroupsOfThePanelWorkIndependently) {
 }
 
 TEST_F(DialogTest, SettingACheckByMessageNotifiesNobody) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   messageLog().clear();
   SendDlgItemMessageW(d, IDC_DIFFUSE, BM_SETCHECK, BST_CHECKED, 0);
@@ -160,7 +162,7 @@ TEST_F(DialogTest, SettingACheckByMessageNotifiesNobody) {
 }
 
 TEST_F(DialogTest, TrackbarKeepsItsRangeAndSetPosIsSilent) {
-  HWND d = open(IDD_PANEL);
+  HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   HWND red = GetDlgItem(d, IDC_RED);
   EXPECT_EQ(SendMessageW(red, TBM_GETRANGEMIN, 0, 0), 0) << "default range 0-100";
@@ -194,7 +196,7 @@ TEST_F(DialogTest, CloseCommandCancelsButDoesNotCloseTheDialog) {
     WPARAM wParam;
   } cases[] = {{"WM_SYSCOMMAND SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE}, {"WM_CLOSE", WM_CLOSE, 0}};
   for (const Case &c : cases) {
-    HWND d = open(IDD_PANEL);
+    HWND d = open(IDD_SETTINGS);
     ASSERT_NE(d, nullptr) << c.context;
     ShowWindow(d, SW_SHOW);
     pumpAll();
@@ -249,7 +251,7 @@ TEST_F(DialogTest, OwnedDialogDiesWithItsOwner) {
   ASSERT_NE(RegisterClassExW(&wc), 0);
   HWND owner = CreateWindowExW(0, L"ownerClass", L"", WS_CAPTION, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
-  HWND d = open(IDD_PANEL, owner);
+  HWND d = open(IDD_SETTINGS, owner);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(GetWindow(d, GW_OWNER), owner);
   HWND red = GetDlgItem(d, IDC_RED);
@@ -265,7 +267,7 @@ TEST_F(DialogTest, BadTemplatesFailWithNull) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
   EXPECT_EQ(open(IDD_UNKNOWN_CLASS), nullptr) << "unknown control class";
   EXPECT_EQ(CreateDialogParamW(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x1234)),
-                               MAKEINTRESOURCEW(IDD_PANEL), nullptr, loggingDialogProc, 0),
+                               MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, loggingDialogProc, 0),
             nullptr)
       << "unknown module";
 }
@@ -279,10 +281,10 @@ TEST(Resources, AreFoundByTypeAndId) {
   ASSERT_NE(bytes, nullptr);
   std::string text(bytes, size);
   EXPECT_EQ(text.rfind("<?xml", 0), 0u);
-  EXPECT_NE(text.find("Glintwork.LayerTest"), std::string::npos);
-  EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_PANEL), RT_DIALOG), nullptr) << "no module: the program";
+  EXPECT_NE(text.find("Glintwork.ShadingDemo"), std::string::npos);
+  EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_SETTINGS), RT_DIALOG), nullptr) << "no module: the program";
   EXPECT_NE(FindResourceW(module, L"#101", RT_DIALOG), nullptr) << "\"#101\" names the ordinal";
-  EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(IDD_PANEL), RT_MANIFEST), nullptr) << "wrong type";
+  EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(IDD_SETTINGS), RT_MANIFEST), nullptr) << "wrong type";
   EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(2), RT_MANIFEST), nullptr) << "wrong id";
 }
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "test_dialogs.h"
+#include "ui/resource.h"
 
 namespace {
 
@@ -53,16 +53,16 @@ INT_PTR CALLBACK panelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       for (int id : {IDC_SPEED, IDC_INTENSITY})
         SendDlgItemMessageW(dialog, id, TBM_SETRANGE, FALSE, MAKELONG(1, 1000));
       SendDlgItemMessageW(dialog, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
-      SendDlgItemMessageW(dialog, IDC_XAXIS, BM_SETCHECK, BST_CHECKED, 0);
+      SendDlgItemMessageW(dialog, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
       return FALSE;
     case WM_COMMAND:
       std::printf("WM_COMMAND id=%d code=%d checks=%d%d%d/%d%d%d\n", LOWORD(wParam), HIWORD(wParam),
                   static_cast<int>(IsDlgButtonChecked(dialog, IDC_AMBIENT)),
                   static_cast<int>(IsDlgButtonChecked(dialog, IDC_DIFFUSE)),
                   static_cast<int>(IsDlgButtonChecked(dialog, IDC_SPECULAR)),
-                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_XAXIS)),
-                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_YAXIS)),
-                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_ZAXIS)));
+                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_AXIS_X)),
+                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_AXIS_Y)),
+                  static_cast<int>(IsDlgButtonChecked(dialog, IDC_AXIS_Z)));
       std::fflush(stdout);
       return FALSE;
     case WM_HSCROLL: {
@@ -110,7 +110,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
-  panel = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PANEL), mainWindow, panelProc, 0);
+  panel = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, panelProc, 0);
   if (!panel) return 1;
   RECT mainRect{};
   GetWindowRect(mainWindow, &mainRect);

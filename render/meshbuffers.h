@@ -1,5 +1,6 @@
 // One mesh on the device: a vertex buffer of 24-byte MeshVertex records and a
-// 16-bit index buffer of three indices per face.
+// 16-bit index buffer of three indices per face. The catalogue creates them; the
+// Renderer holds, draws and releases them, so the record lives with the Renderer.
 #pragma once
 
 #include <d3d9.h>

@@ -1,5 +1,5 @@
 // The mesh catalogue's device buffers against the recording device.
-#include "mesh/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mesh/meshbuffers.h"
+#include "render/meshbuffers.h"
 #include "mesh/meshimport.h"
 #include "recording_device.h"
 
@@ -72,7 +72,9 @@ TEST_F(CatalogueTest, CopiesVerticesWholeAndNarrowsEachFaceToItsFirstTriangle) {
   const MeshBuffers &mesh = *renderer_.meshes[0];
   EXPECT_EQ(mesh.vertexCount, 5);
   EXPECT_EQ(mesh.faceCount, 2);
-  EXPECT_EQ(log_.calls, (Calls{"CreateVertexBuffer(120, 0x8, 0x12, 1, null)", "CreateIndexBuffer(12, 0x8, 101, 1, null)",
+  EXPECT_EQ(log_.calls, (Calls{"CreateVertexBuffer(120, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL, "
+                               "D3DPOOL_MANAGED, null)",
+                               "CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, null)",
                                "VertexBuffer.Lock(vb0, 0, 0, 0)", "VertexBuffer.Unlock(vb0)",
                                "IndexBuffer.Lock(ib0, 0, 0, 0)", "IndexBuffer.Unlock(ib0)"}));
   // Each triangle keeps its face's vertex order; the square loses its fourth index.

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "mesh/meshimport.h"
-#include "tools/catalogue.h"
+#include "tools/meshshapes.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +37,9 @@ fs::path freshDir(const std::string& name) {
 
 TEST(Catalogue, WritesTheSameBytesOnEveryRunAsTheBuildDid) {
   fs::path a = freshDir("a"), b = freshDir("b");
-  ASSERT_TRUE(catalogue::writeCatalogue(a.string()));
-  ASSERT_TRUE(catalogue::writeCatalogue(b.string()));
-  for (const catalogue::CatalogueEntry& entry : catalogue::kFiles) {
+  ASSERT_TRUE(meshshapes::writeCatalogue(a.string()));
+  ASSERT_TRUE(meshshapes::writeCatalogue(b.string()));
+  for (const meshshapes::CatalogueEntry& entry : meshshapes::kFiles) {
     SCOPED_TRACE(entry.name);
     std::string bytes = readAll(a / entry.name);
     EXPECT_FALSE(bytes.empty());
@@ -67,7 +67,7 @@ TEST(Catalogue, EveryFileImportsAsAClosedOutwardMeshInsideTheViewBox) {
   for (int i = 0; i < 8; ++i) {
     const Expectation& e = expected[i];
     SCOPED_TRACE(e.name);
-    EXPECT_STREQ(catalogue::kFiles[i].name, e.name);
+    EXPECT_STREQ(meshshapes::kFiles[i].name, e.name);
     std::string path = (dir / e.name).string();
     MeshVertex* v = nullptr;
     MeshFace* f = nullptr;
@@ -105,7 +105,7 @@ TEST(Catalogue, EveryFileImportsAsAClosedOutwardMeshInsideTheViewBox) {
     std::string bytes = readAll(dir / e.name);
     std::string format = bytes.substr(bytes.find("format ") + 7);
     formats.insert(format.substr(0, format.find(' ')));
-    if (format.rfind("ascii", 0) == 0 && catalogue::kFiles[i].extraProperties) {
+    if (format.rfind("ascii", 0) == 0 && meshshapes::kFiles[i].extraProperties) {
       EXPECT_NE(bytes.find("property float confidence"), std::string::npos);
       EXPECT_NE(bytes.find("comment "), std::string::npos);
     }

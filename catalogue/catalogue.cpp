@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "mesh/meshbuffers.h"
+#include "render/meshbuffers.h"
 #include "mesh/meshimport.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The eight catalogue meshes: three invented closed shapes, smooth with bumps,
 // at several levels of detail, written as PLY files in mixed encodings. The
 // output is the same, byte for byte, on every run.
-#ifndef GLINTWORK_TOOLS_CATALOGUE_H
-#define GLINTWORK_TOOLS_CATALOGUE_H
+#ifndef GLINTWORK_TOOLS_MESHSHAPES_H
+#define GLINTWORK_TOOLS_MESHSHAPES_H
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace catalogue {
+namespace meshshapes {
 
 struct Point {
   float x, y, z;
@@ -46,6 +46,6 @@ std::string plyBytes(const CatalogueEntry& entry, const Mesh& mesh);
 // Writes the eight files into directory (which must exist); false on a write error.
 bool writeCatalogue(const std::string& directory);
 
-}  // namespace catalogue
+}  // namespace meshshapes
 
 #endif

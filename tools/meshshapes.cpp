@@ -2,14 +2,14 @@
 // lattice (no poles, even spacing), the third a ridged torus. Bumps are sums of
 // a few sines, gentle enough that the surface never folds, so every triangle
 // keeps its outward, counter-clockwise order.
-#include "tools/catalogue.h"
+#include "tools/meshshapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-namespace catalogue {
+namespace meshshapes {
 
 const std::array<CatalogueEntry, 8> kFiles = {{
   {"bun_zipper.ply", 0, 77, Encoding::Ascii, true},
@@ -244,4 +244,4 @@ bool writeCatalogue(const std::string& directory) {
   return true;
 }
 
-}  // namespace catalogue
+}  // namespace meshshapes

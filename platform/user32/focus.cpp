@@ -1,0 +1,122 @@
+// USER32 keyboard focus and mouse capture: SetFocus with WM_KILLFOCUS and
+// WM_SETFOCUS, a dialog remembering which control had the focus, the host's
+// keyboard focus following the Win32 focus between top-level windows (and the
+// other way round when the user or the window manager moves it), and SetCapture /
+// ReleaseCapture with WM_CAPTURECHANGED. Left out: activation messages
+// (WM_ACTIVATE, WM_NCACTIVATE), SetActiveWindow, foreground rules.
+#include "window_internal.h"
+
+#include <SDL.h>
+
+namespace glintwork {
+
+namespace {
+
+struct FocusState {
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  // The top-level window whose host keyboard focus SetFocus last asked for, until
+  // the host reports it (or a second has passed).
+  HWND hostFocusRequest = nullptr;
+  Uint32 hostFocusRequestTime = 0;
+  bool fromHost = false;  // SetFocus runs for the host's own focus change
+};
+
+FocusState &state() {
+  static FocusState s;
+  return s;
+}
+
+}  // namespace
+
+void forgetFocusAndCapture(HWND h) {
+  FocusState &s = state();
+  if (s.focus == h) s.focus = nullptr;
+  if (s.capture == h) s.capture = nullptr;
+}
+
+void dropFocusAndCaptureWithin(HWND window) {
+  FocusState &s = state();
+  if (s.focus && isDescendant(window, s.focus)) s.focus = nullptr;
+  if (s.capture && isDescendant(window, s.capture)) s.capture = nullptr;
+}
+
+void hostFocusGained(HWND top) {
+  FocusState &s = state();
+  if (s.hostFocusRequest && findWindow(s.hostFocusRequest)) {
+    bool stale = s.hostFocusRequest != top && SDL_GetTicks() - s.hostFocusRequestTime < 1000;
+    if (stale) return;  // an event from before the request
+    s.hostFocusRequest = nullptr;
+  }
+  HWND focus = GetFocus();
+  if (focus && isDescendant(top, focus)) return;
+  s.fromHost = true;
+  SetFocus(top);
+  s.fromHost = false;
+}
+
+}  // namespace glintwork
+
+using namespace glintwork;
+
+extern "C" {
+
+HWND WINAPI SetFocus(HWND window) {
+  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  CallScope scope;
+  FocusState &s = state();
+  if (window && !checkWindow(window, "SetFocus")) return nullptr;
+  HWND old = s.focus;
+  if (window == old) return old;
+  // A dialog remembers which of its controls had the focus.
+  if (Window *oldWindow = findWindow(old))
+    if (isChild(*oldWindow)) {
+      Window *oldTop = topLevelOf(oldWindow);
+      if (oldTop && (!window || !isDescendant(oldTop->handle, window))) oldTop->lastFocus = old;
+    }
+  s.focus = window;
+  // Moving the focus to another top-level window moves the host's keyboard focus
+  // with it, so the keys follow the Win32 focus.
+  Window *newTop = topLevelOf(findWindow(window));
+  Window *oldTop = topLevelOf(findWindow(old));
+  if (!s.fromHost && newTop && newTop != oldTop && newTop->sdl && (newTop->style & WS_VISIBLE)) {
+    SDL_SetWindowInputFocus(newTop->sdl);
+    s.hostFocusRequest = newTop->handle;
+    s.hostFocusRequestTime = SDL_GetTicks();
+  }
+  if (findWindow(old)) {
+    invalidate(old);
+    sendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  }
+  if (window && s.focus == window && findWindow(window)) {
+    invalidate(window);
+    sendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  }
+  return findWindow(old) ? old : nullptr;
+}
+
+HWND WINAPI GetFocus(void) { return findWindow(state().focus) ? state().focus : nullptr; }
+
+HWND WINAPI SetCapture(HWND window) {
+  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  FocusState &s = state();
+  if (window && !checkWindow(window, "SetCapture")) return nullptr;
+  HWND old = s.capture;
+  s.capture = window;
+  if (old && old != window && findWindow(old))
+    sendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+  return old;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  GLINTWORK_TRACE("user32", "%s", "capture released");
+  FocusState &s = state();
+  HWND old = s.capture;
+  s.capture = nullptr;
+  if (old && findWindow(old)) sendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND WINAPI GetCapture(void) { return findWindow(state().capture) ? state().capture : nullptr; }
+
+}  // extern "C"
