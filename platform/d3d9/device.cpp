@@ -156,47 +156,11 @@ layout(location = 0) out vec4 gw_out_0;
 void main() { gw_out_0 = gw_var_10_0; }
 )";
 
-// The pixel stage when only a vertex shader is bound: its first colour output, else white.
+// The pixel stage when only a vertex shader is bound: every pixel white.
 const char *const kPassPixel = R"(#version 330
 layout(location = 0) out vec4 gw_out_0;
 void main() { gw_out_0 = vec4(1.0); }
 )";
-
-GLuint compileStage(GLenum stage, const char *source) {
-  GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    report(Module::D3D9, "built-in shader failed to compile: %s", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-// Links the two stages; on failure the log goes to *whyNot.
-GLuint link(GLuint vs, GLuint ps, std::string *whyNot) {
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, ps);
-  glLinkProgram(program);
-  glDetachShader(program, vs);
-  glDetachShader(program, ps);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    *whyNot = log;
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
 
 UINT indexCountOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum *mode) {
   switch (type) {
@@ -211,11 +175,6 @@ UINT indexCountOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum *mode) {
 }
 
 }  // namespace
-
-void checkGl(const char *call, const char *file, int line) {
-  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-    report(Module::D3D9, "GL error 0x%04x from %s (%s:%d)", error, call, file, line);
-}
 
 Device::Device(Direct3D *d3d, SDL_Window *window, HWND hwnd, const D3DPRESENT_PARAMETERS &pp)
     : d3d_(d3d), window_(window), hwnd_(hwnd), pp_(pp) {
@@ -237,6 +196,26 @@ HRESULT Device::init() {
     return D3DERR_NOTAVAILABLE;
   }
   makeCurrent();
+  if (!contextCanServe()) return D3DERR_NOTAVAILABLE;
+  // Presenting never waits for the retrace unless asked to.
+  const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+  if (SDL_GL_SetSwapInterval(interval) != 0)
+    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
+  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  glViewport(0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight);
+  glDepthRange(0.0, 1.0);
+  glFrontFace(GL_CCW);
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  if (!buildFixedFunction()) return D3DERR_NOTAVAILABLE;
+  // Direct3D's back buffer starts undefined; start it black and the depth buffer far.
+  return Clear(0, nullptr, D3DCLEAR_TARGET | (hasDepth_ ? D3DCLEAR_ZBUFFER : 0u), 0, 1.0f, 0);
+}
+
+// Clip z in [0, 1] needs GL 4.5 or GL_ARB_clip_control; the back buffer must fit
+// the largest renderbuffer.
+bool Device::contextCanServe() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -250,7 +229,7 @@ HRESULT Device::init() {
     if (!clipControl) {
       report(Module::D3D9, "CreateDevice: OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]",
              major, minor);
-      return D3DERR_NOTAVAILABLE;
+      return false;
     }
   }
   GLint maxSize = 0;
@@ -258,13 +237,14 @@ HRESULT Device::init() {
   if (pp_.BackBufferWidth > UINT(maxSize) || pp_.BackBufferHeight > UINT(maxSize)) {
     report(Module::D3D9, "CreateDevice: back buffer %ux%u exceeds the GL limit %d", pp_.BackBufferWidth,
            pp_.BackBufferHeight, maxSize);
-    return D3DERR_NOTAVAILABLE;
+    return false;
   }
-  // Presenting never waits for the retrace unless asked to.
-  const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-  if (SDL_GL_SetSwapInterval(interval) != 0)
-    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  return true;
+}
 
+// The back buffer: a framebuffer with an RGBA8 colour renderbuffer and, when asked
+// for, the automatic depth-stencil buffer in the nearest GL format.
+bool Device::createBackBuffer() {
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glGenRenderbuffers(1, &colorRb_);
@@ -287,28 +267,20 @@ HRESULT Device::init() {
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     report(Module::D3D9, "CreateDevice: the back buffer framebuffer is incomplete");
-    return D3DERR_NOTAVAILABLE;
+    return false;
   }
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-  glViewport(0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight);
-  glDepthRange(0.0, 1.0);
-  glFrontFace(GL_CCW);
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  if (!buildFixedFunction()) return D3DERR_NOTAVAILABLE;
-  // Direct3D's back buffer starts undefined; start it black and the depth buffer far.
-  return Clear(0, nullptr, D3DCLEAR_TARGET | (hasDepth_ ? D3DCLEAR_ZBUFFER : 0u), 0, 1.0f, 0);
+  return true;
 }
 
 bool Device::buildFixedFunction() {
-  GLuint vs = compileStage(GL_VERTEX_SHADER, kFixedVertex);
-  GLuint ps = compileStage(GL_FRAGMENT_SHADER, kFixedPixel);
   std::string log;
-  GLuint program = vs && ps ? link(vs, ps, &log) : 0;
+  GLuint vs = compileGlsl(GL_VERTEX_SHADER, kFixedVertex, &log);
+  GLuint ps = vs ? compileGlsl(GL_FRAGMENT_SHADER, kFixedPixel, &log) : 0;
+  GLuint program = vs && ps ? linkProgram(vs, ps, &log) : 0;
   if (vs) glDeleteShader(vs);
   if (ps) glDeleteShader(ps);
   if (!program) {
-    report(Module::D3D9, "CreateDevice: the fixed-function stand-in failed to link: %s", log.c_str());
+    report(Module::D3D9, "CreateDevice: the fixed-function stand-in failed to build: %s", log.c_str());
     return false;
   }
   fixedFunction_.gl = program;
@@ -504,26 +476,28 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexDeclaration(const D3DVERTEXELEMENT
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {
-  GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
+// One implementation for both kinds (Shader is VertexShader or PixelShader): the code
+// must be the layer's, of the right kind, and its GLSL must compile.
+template <class Shader, class Interface>
+HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface **ppShader) {
   if (!ppShader) return D3DERR_INVALIDCALL;
   *ppShader = nullptr;
   ShaderCode code;
   std::string why;
   if (!decodeShaderCode(pFunction, &code, &why)) {
-    report(Module::D3D9, "CreateVertexShader: %s", why.c_str());
+    report(Module::D3D9, "%s: %s", call, why.c_str());
     return D3DERR_INVALIDCALL;
   }
-  if (!code.isVertexShader()) {
-    report(Module::D3D9, "CreateVertexShader: the code is a pixel shader");
+  if (code.isVertexShader() != Shader::kVertex) {
+    report(Module::D3D9, "%s: the code is a %s shader", call, code.isVertexShader() ? "vertex" : "pixel");
     return D3DERR_INVALIDCALL;
   }
   std::vector<uint32_t> words(pFunction, pFunction + shaderCodeBytes(pFunction) / 4);
-  VertexShader *shader = new (std::nothrow) VertexShader(this, std::move(code), std::move(words));
+  Shader *shader = new (std::nothrow) Shader(this, std::move(code), std::move(words));
   if (!shader) return E_OUTOFMEMORY;
   makeCurrent();
-  if (!shader->createGl(GL_VERTEX_SHADER, &why)) {
-    report(Module::D3D9, "CreateVertexShader: GLSL did not compile: %s", why.c_str());
+  if (!shader->createGl(&why)) {
+    report(Module::D3D9, "%s: GLSL did not compile: %s", call, why.c_str());
     shader->Release();
     return D3DERR_INVALIDCALL;
   }
@@ -531,31 +505,14 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDi
   return D3D_OK;
 }
 
+HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {
+  GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
+  return createShader<VertexShader>("CreateVertexShader", pFunction, ppShader);
+}
+
 HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *pFunction, IDirect3DPixelShader9 **ppShader) {
   GW_TRACE(Module::D3D9, "CreatePixelShader(%p)", static_cast<const void *>(pFunction));
-  if (!ppShader) return D3DERR_INVALIDCALL;
-  *ppShader = nullptr;
-  ShaderCode code;
-  std::string why;
-  if (!decodeShaderCode(pFunction, &code, &why)) {
-    report(Module::D3D9, "CreatePixelShader: %s", why.c_str());
-    return D3DERR_INVALIDCALL;
-  }
-  if (code.isVertexShader()) {
-    report(Module::D3D9, "CreatePixelShader: the code is a vertex shader");
-    return D3DERR_INVALIDCALL;
-  }
-  std::vector<uint32_t> words(pFunction, pFunction + shaderCodeBytes(pFunction) / 4);
-  PixelShader *shader = new (std::nothrow) PixelShader(this, std::move(code), std::move(words));
-  if (!shader) return E_OUTOFMEMORY;
-  makeCurrent();
-  if (!shader->createGl(GL_FRAGMENT_SHADER, &why)) {
-    report(Module::D3D9, "CreatePixelShader: GLSL did not compile: %s", why.c_str());
-    shader->Release();
-    return D3DERR_INVALIDCALL;
-  }
-  *ppShader = shader;
-  return D3D_OK;
+  return createShader<PixelShader>("CreatePixelShader", pFunction, ppShader);
 }
 
 // ---- Scenes, clearing ----
@@ -908,8 +865,8 @@ const Program *Device::programFor(std::string *whyNot) {
   auto found = programs_.find(key);
   if (found != programs_.end()) return found->second.gl ? &found->second : nullptr;
   Program program;
-  GLuint pixel = pixelShader_ ? pixelShader_->gl() : compileStage(GL_FRAGMENT_SHADER, kPassPixel);
-  program.gl = link(vertexShader_->gl(), pixel, whyNot);
+  GLuint pixel = pixelShader_ ? pixelShader_->gl() : compileGlsl(GL_FRAGMENT_SHADER, kPassPixel, whyNot);
+  program.gl = pixel ? linkProgram(vertexShader_->gl(), pixel, whyNot) : 0;
   if (!pixelShader_ && pixel) glDeleteShader(pixel);
   if (program.gl) {
     for (const ShaderInput &input : vertexShader_->code().inputs)
@@ -984,29 +941,23 @@ void Device::fixedFunctionUniforms(const Program &program) {
   }
 }
 
-HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
-                                                       UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
-                                                       UINT primCount) {
-  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive(%d, %d, %u, %u, %u, %u)", PrimitiveType, BaseVertexIndex,
-           MinVertexIndex, NumVertices, startIndex, primCount);
-  GLenum mode = GL_TRIANGLES;
-  const UINT count = indexCountOf(PrimitiveType, primCount, &mode);
-  if (!inScene_) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: called outside BeginScene/EndScene");
-    return D3DERR_INVALIDCALL;
-  }
-  if (count == 0 || primCount == 0 || NumVertices == 0 || !indices_ || !declaration_ || !indices_->gl())
-    return D3DERR_INVALIDCALL;
-  if (uint64_t(startIndex) + count > indices_->indexCount()) return D3DERR_INVALIDCALL;
+// Direct3D's checks of an indexed draw against what is bound: the indices it reads
+// lie in the buffer and in the range the call announces, and every vertex they reach
+// (after BaseVertexIndex) lies inside every stream the declaration reads.
+HRESULT Device::checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, UINT numVertices) {
+  if (!indices_ || !declaration_ || !indices_->gl()) return D3DERR_INVALIDCALL;
+  if (uint64_t(draw.startIndex) + draw.count > indices_->indexCount()) return D3DERR_INVALIDCALL;
   UINT lowest = 0, highest = 0;
-  indices_->range(startIndex, count, &lowest, &highest);
-  // Indices must stay inside the range the call announces and inside every stream.
-  if (lowest < MinVertexIndex || uint64_t(highest) >= uint64_t(MinVertexIndex) + NumVertices) {
+  indices_->range(draw.startIndex, draw.count, &lowest, &highest);
+  if (lowest < minVertexIndex || uint64_t(highest) >= uint64_t(minVertexIndex) + numVertices) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
     return D3DERR_INVALIDCALL;
   }
-  if (int64_t(BaseVertexIndex) + lowest < 0) return D3DERR_INVALIDCALL;
-  const int64_t lastVertex = int64_t(BaseVertexIndex) + highest;
+  if (int64_t(draw.baseVertex) + lowest < 0) return D3DERR_INVALIDCALL;
+  return checkStreamsReach(int64_t(draw.baseVertex) + highest);
+}
+
+HRESULT Device::checkStreamsReach(int64_t lastVertex) {
   for (const D3DVERTEXELEMENT9 &e : declaration_->elements()) {
     const Stream &s = streams_[e.Stream];
     if (!s.buffer) continue;
@@ -1022,41 +973,74 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
       return D3DERR_INVALIDCALL;
     }
   }
-  makeCurrent();
+  return D3D_OK;
+}
+
+// The program for the bound shaders, or null (and the reason said once) when the
+// layer cannot draw with them.
+const Program *Device::drawingProgram() {
   std::string why;
   const Program *program = programFor(&why);
   if (!program) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
-    return D3DERR_INVALIDCALL;
+    return nullptr;
   }
   if (!vertexShader_) {
     for (const D3DVERTEXELEMENT9 &e : declaration_->elements())
       if (e.Usage == D3DDECLUSAGE_POSITIONT) {
         reportOnce(Module::D3D9, "DrawIndexedPrimitive: transformed vertices are not supported");
-        return D3DERR_INVALIDCALL;
+        return nullptr;
       }
   }
+  return program;
+}
+
+void Device::uploadShaderConstants(const Program &program) {
+  if (&program == &fixedFunction_) {
+    fixedFunctionUniforms(program);
+    return;
+  }
+  vertexShader_->uploadConstants(vsRegisters_, vsGeneration_);
+  if (vertexShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 0, vertexShader_->ubo());
+  if (pixelShader_) {
+    pixelShader_->uploadConstants(psRegisters_, psGeneration_);
+    if (pixelShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 1, pixelShader_->ubo());
+  }
+}
+
+HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
+                                                       UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+                                                       UINT primCount) {
+  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive(%d, %d, %u, %u, %u, %u)", PrimitiveType, BaseVertexIndex,
+           MinVertexIndex, NumVertices, startIndex, primCount);
+  IndexedDraw draw;
+  draw.count = indexCountOf(PrimitiveType, primCount, &draw.mode);
+  draw.baseVertex = BaseVertexIndex;
+  draw.startIndex = startIndex;
+  if (!inScene_) {
+    reportOnce(Module::D3D9, "DrawIndexedPrimitive: called outside BeginScene/EndScene");
+    return D3DERR_INVALIDCALL;
+  }
+  if (draw.count == 0 || primCount == 0 || NumVertices == 0) return D3DERR_INVALIDCALL;
+  HRESULT hr = checkIndexedDraw(draw, MinVertexIndex, NumVertices);
+  if (FAILED(hr)) return hr;
+  makeCurrent();
+  const Program *program = drawingProgram();
+  if (!program) return D3DERR_INVALIDCALL;
   applyRenderStates();
   glBindVertexArray(vao_);
-  HRESULT hr = bindVertexInputs(*program, &why);
+  std::string why;
+  hr = bindVertexInputs(*program, &why);
   if (FAILED(hr)) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
     return hr;
   }
   glUseProgram(program->gl);
-  if (program == &fixedFunction_) {
-    fixedFunctionUniforms(*program);
-  } else {
-    vertexShader_->uploadConstants(vsRegisters_, vsGeneration_);
-    if (vertexShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 0, vertexShader_->ubo());
-    if (pixelShader_) {
-      pixelShader_->uploadConstants(psRegisters_, psGeneration_);
-      if (pixelShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 1, pixelShader_->ubo());
-    }
-  }
+  uploadShaderConstants(*program);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl());
-  GL_CHECKED(glDrawElementsBaseVertex(mode, count, indices_->indexSize() == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                      reinterpret_cast<const void *>(uintptr_t(startIndex) * indices_->indexSize()),
+  const UINT indexSize = indices_->indexSize();
+  GL_CHECKED(glDrawElementsBaseVertex(draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize),
                                       BaseVertexIndex));
   glUseProgram(0);
   return D3D_OK;

@@ -165,7 +165,8 @@ class ShaderBase : public DeviceChild {
   ShaderBase(Device *device, ShaderCode code, std::vector<uint32_t> words)
       : DeviceChild(device), code_(std::move(code)), words_(std::move(words)) {}
   ~ShaderBase() override;
-  bool createGl(GLenum stage, std::string *log);
+  // Compiles the code's GLSL for its stage and makes the constant block's buffer.
+  bool createGl(std::string *log);
   void deviceGone() override;
   HRESULT getFunction(void *pData, UINT *pSizeOfData) const;
   // Copies the registers into the constant block when they changed since the last time.
@@ -184,6 +185,7 @@ class ShaderBase : public DeviceChild {
 
 class VertexShader final : public DeviceObject<IDirect3DVertexShader9, ShaderBase> {
  public:
+  static constexpr bool kVertex = true;
   using DeviceObject::DeviceObject;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
   HRESULT STDMETHODCALLTYPE GetFunction(void *pData, UINT *pSizeOfData) override {
@@ -193,6 +195,7 @@ class VertexShader final : public DeviceObject<IDirect3DVertexShader9, ShaderBas
 
 class PixelShader final : public DeviceObject<IDirect3DPixelShader9, ShaderBase> {
  public:
+  static constexpr bool kVertex = false;
   using DeviceObject::DeviceObject;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
   HRESULT STDMETHODCALLTYPE GetFunction(void *pData, UINT *pSizeOfData) override {
@@ -288,11 +291,26 @@ class Device final : public Object<IDirect3DDevice9> {
     VertexBuffer *buffer = nullptr;
     UINT offset = 0, stride = 0;
   };
+  // What DrawIndexedPrimitive asks GL to draw.
+  struct IndexedDraw {
+    GLenum mode = GL_TRIANGLES;
+    UINT count = 0;  // indices
+    INT baseVertex = 0;
+    UINT startIndex = 0;
+  };
 
   HRESULT setConstants(float (*file)[4], UINT size, UINT start, const float *data, UINT count, uint64_t *generation);
   HRESULT getConstants(const float (*file)[4], UINT size, UINT start, float *data, UINT count) const;
+  bool contextCanServe();
+  bool createBackBuffer();
   bool buildFixedFunction();
+  template <class Shader, class Interface>
+  HRESULT createShader(const char *call, const DWORD *pFunction, Interface **ppShader);
   const Program *programFor(std::string *whyNot);
+  const Program *drawingProgram();
+  HRESULT checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, UINT numVertices);
+  HRESULT checkStreamsReach(int64_t lastVertex);
+  void uploadShaderConstants(const Program &program);
   void applyRenderStates();
   HRESULT bindVertexInputs(const Program &program, std::string *whyNot);
   void fixedFunctionUniforms(const Program &program);
