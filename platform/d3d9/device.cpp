@@ -5,9 +5,12 @@
 // inputs bind by usage. With no shaders bound a built-in program stands in for the
 // fixed-function pipeline: world × view × projection, and with lighting on the colour
 // the default material gives without lights (the ambient state times a black material),
-// else the vertex colour or white. Left out: lights, materials, textures, viewports,
-// blending, alpha test, stencil operations, fog, and every draw call but
-// DrawIndexedPrimitive; render states the layer does not model are stored and reported.
+// else the vertex colour or white. Every vertex stage ends by moving its position half
+// a pixel of the viewport right and down, so the same vertices cover the same pixels
+// as with Direct3D's pixel centres on integer coordinates. Left out: lights,
+// materials, textures, blending, alpha test, stencil operations, fog, and every draw
+// call but DrawIndexedPrimitive; render states the layer does not model are stored
+// and reported.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -141,11 +144,13 @@ const char *const kFixedVertex = R"(#version 330
 uniform mat4 gw_world_view_proj;
 uniform vec4 gw_color;
 uniform bool gw_use_vertex_color;
+uniform vec2 gw_pixel_offset;
 in vec3 gw_in_0_0;
 in vec4 gw_in_10_0;
 out vec4 gw_var_10_0;
 void main() {
   gl_Position = gw_world_view_proj * vec4(gw_in_0_0, 1.0);
+  gl_Position.xy += gw_pixel_offset * gl_Position.w;
   gw_var_10_0 = gw_use_vertex_color ? gw_in_10_0 : gw_color;
 }
 )";
@@ -182,6 +187,7 @@ Device::Device(Direct3D *d3d, SDL_Window *window, HWND hwnd, const D3DPRESENT_PA
   std::memset(renderStates_, 0, sizeof renderStates_);
   for (const StateInfo &info : kStates) renderStates_[info.state] = info.value;
   renderStates_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  viewport_ = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
   transforms_[D3DTS_WORLD] = transforms_[D3DTS_VIEW] = transforms_[D3DTS_PROJECTION] = identity();
 }
 
@@ -203,8 +209,7 @@ HRESULT Device::init() {
     reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-  glViewport(0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight);
-  glDepthRange(0.0, 1.0);
+  applyViewport();
   glFrontFace(GL_CCW);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -289,6 +294,7 @@ bool Device::buildFixedFunction() {
   fixedFunction_.worldViewProj = glGetUniformLocation(program, "gw_world_view_proj");
   fixedFunction_.color = glGetUniformLocation(program, "gw_color");
   fixedFunction_.useVertexColor = glGetUniformLocation(program, "gw_use_vertex_color");
+  fixedFunction_.pixelOffset = glGetUniformLocation(program, kPixelOffsetUniform);
   return true;
 }
 
@@ -559,22 +565,21 @@ HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWOR
     glClearStencil(static_cast<GLint>(Stencil & 0xFF));
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  const LONG width = static_cast<LONG>(pp_.BackBufferWidth), height = static_cast<LONG>(pp_.BackBufferHeight);
-  if (Count == 0) {
-    glDisable(GL_SCISSOR_TEST);
+  // Everything is clipped to the viewport; no rectangles clear all of it.
+  const D3DRECT whole = {LONG(viewport_.X), LONG(viewport_.Y), LONG(viewport_.X + viewport_.Width),
+                         LONG(viewport_.Y + viewport_.Height)};
+  const LONG height = static_cast<LONG>(pp_.BackBufferHeight);
+  glEnable(GL_SCISSOR_TEST);
+  for (DWORD i = 0; i < std::max<DWORD>(Count, 1); ++i) {
+    const D3DRECT &r = Count ? pRects[i] : whole;
+    const LONG x1 = std::max(whole.x1, r.x1), y1 = std::max(whole.y1, r.y1);
+    const LONG x2 = std::min(whole.x2, r.x2), y2 = std::min(whole.y2, r.y2);
+    if (x2 <= x1 || y2 <= y1) continue;
+    // Direct3D's rows count from the top, the framebuffer's from the bottom.
+    glScissor(x1, height - y2, x2 - x1, y2 - y1);
     GL_CHECKED(glClear(mask));
-  } else {
-    glEnable(GL_SCISSOR_TEST);
-    for (DWORD i = 0; i < Count; ++i) {
-      const LONG x1 = std::max<LONG>(0, pRects[i].x1), y1 = std::max<LONG>(0, pRects[i].y1);
-      const LONG x2 = std::min(width, pRects[i].x2), y2 = std::min(height, pRects[i].y2);
-      if (x2 <= x1 || y2 <= y1) continue;
-      // Direct3D's rows count from the top, the framebuffer's from the bottom.
-      glScissor(x1, height - y2, x2 - x1, y2 - y1);
-      GL_CHECKED(glClear(mask));
-    }
-    glDisable(GL_SCISSOR_TEST);
   }
+  glDisable(GL_SCISSOR_TEST);
   statesDirty_ = true;
   return D3D_OK;
 }
@@ -593,6 +598,32 @@ HRESULT STDMETHODCALLTYPE Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DM
   auto it = transforms_.find(State);
   *pMatrix = it == transforms_.end() ? identity() : it->second;
   return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetViewport(const D3DVIEWPORT9 *pViewport) {
+  GW_TRACE(Module::D3D9, "SetViewport(%p)", static_cast<const void *>(pViewport));
+  if (!pViewport) return D3DERR_INVALIDCALL;
+  const D3DVIEWPORT9 &v = *pViewport;
+  // The viewport must lie inside the render target.
+  if (uint64_t(v.X) + v.Width > pp_.BackBufferWidth || uint64_t(v.Y) + v.Height > pp_.BackBufferHeight)
+    return D3DERR_INVALIDCALL;
+  viewport_ = v;
+  makeCurrent();
+  applyViewport();
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::GetViewport(D3DVIEWPORT9 *pViewport) {
+  if (!pViewport) return D3DERR_INVALIDCALL;
+  *pViewport = viewport_;
+  return D3D_OK;
+}
+
+// Direct3D's viewport rows count from the top of the render target, GL's from the bottom.
+void Device::applyViewport() {
+  glViewport(GLint(viewport_.X), GLint(pp_.BackBufferHeight - viewport_.Y - viewport_.Height),
+             GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -872,6 +903,7 @@ const Program *Device::programFor(std::string *whyNot) {
     for (const ShaderInput &input : vertexShader_->code().inputs)
       program.inputs.push_back({input.usage, input.usageIndex,
                                 glGetAttribLocation(program.gl, vertexInputName(input.usage, input.usageIndex).c_str())});
+    program.pixelOffset = glGetUniformLocation(program.gl, kPixelOffsetUniform);
     const GLuint vsBlock = glGetUniformBlockIndex(program.gl, kVertexConstantBlock);
     if (vsBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.gl, vsBlock, 0);
     const GLuint psBlock = glGetUniformBlockIndex(program.gl, kPixelConstantBlock);
@@ -996,6 +1028,9 @@ const Program *Device::drawingProgram() {
 }
 
 void Device::uploadShaderConstants(const Program &program) {
+  // Half a pixel of the viewport in clip space; clip +y is up, Direct3D's rows go down.
+  const float width = float(std::max<DWORD>(viewport_.Width, 1)), height = float(std::max<DWORD>(viewport_.Height, 1));
+  glUniform2f(program.pixelOffset, 1.0f / width, -1.0f / height);
   if (&program == &fixedFunction_) {
     fixedFunctionUniforms(program);
     return;

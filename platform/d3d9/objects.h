@@ -211,6 +211,7 @@ struct Program {
     GLint location;
   };
   std::vector<Input> inputs;
+  GLint pixelOffset = -1;  // kPixelOffsetUniform
   // Fixed-function stand-in only.
   GLint worldViewProj = -1, color = -1, useVertexColor = -1;
 };
@@ -241,6 +242,8 @@ class Device final : public Object<IDirect3DDevice9> {
                                   DWORD Stencil) override;
   HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) override;
   HRESULT STDMETHODCALLTYPE GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX *pMatrix) override;
+  HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9 *pViewport) override;
+  HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9 *pViewport) override;
   HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
   HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE State, DWORD *pValue) override;
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
@@ -312,6 +315,7 @@ class Device final : public Object<IDirect3DDevice9> {
   HRESULT checkStreamsReach(int64_t lastVertex);
   void uploadShaderConstants(const Program &program);
   void applyRenderStates();
+  void applyViewport();
   HRESULT bindVertexInputs(const Program &program, std::string *whyNot);
   void fixedFunctionUniforms(const Program &program);
   VertexDeclaration *declarationForFvf(DWORD fvf, HRESULT *hr);
@@ -327,6 +331,7 @@ class Device final : public Object<IDirect3DDevice9> {
   bool hasDepth_ = false, hasStencil_ = false;
 
   DWORD renderStates_[256];
+  D3DVIEWPORT9 viewport_;
   std::map<DWORD, D3DMATRIX> transforms_;
   float vsRegisters_[kVertexRegisters][4] = {};
   float psRegisters_[kPixelRegisters][4] = {};

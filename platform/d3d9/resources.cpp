@@ -190,7 +190,10 @@ ShaderBase::~ShaderBase() {
 }
 
 bool ShaderBase::createGl(std::string *log) {
-  gl_ = compileGlsl(code_.isVertexShader() ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, code_.glsl.c_str(), log);
+  if (code_.isVertexShader())
+    gl_ = compileGlsl(GL_VERTEX_SHADER, vertexStageGlsl(code_.glsl).c_str(), log);
+  else
+    gl_ = compileGlsl(GL_FRAGMENT_SHADER, code_.glsl.c_str(), log);
   if (!gl_) return false;
   if (code_.blockBytes) {
     glGenBuffers(1, &ubo_);

@@ -77,6 +77,8 @@ DECLARE_INTERFACE_(IDirect3DDevice9, IUnknown) {
                    DWORD Stencil) PURE;
   STDMETHOD(SetTransform)(THIS_ D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) PURE;
   STDMETHOD(GetTransform)(THIS_ D3DTRANSFORMSTATETYPE State, D3DMATRIX *pMatrix) PURE;
+  STDMETHOD(SetViewport)(THIS_ const D3DVIEWPORT9 *pViewport) PURE;
+  STDMETHOD(GetViewport)(THIS_ D3DVIEWPORT9 *pViewport) PURE;
   STDMETHOD(SetRenderState)(THIS_ D3DRENDERSTATETYPE State, DWORD Value) PURE;
   STDMETHOD(GetRenderState)(THIS_ D3DRENDERSTATETYPE State, DWORD *pValue) PURE;
   STDMETHOD(DrawIndexedPrimitive)(THIS_ D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,

@@ -38,6 +38,15 @@ typedef struct _D3DMATRIX {
   };
 } D3DMATRIX;
 
+typedef struct _D3DVIEWPORT9 {
+  DWORD X;
+  DWORD Y;
+  DWORD Width;
+  DWORD Height;
+  float MinZ;
+  float MaxZ;
+} D3DVIEWPORT9;
+
 typedef struct _D3DMATERIAL9 {
   D3DCOLORVALUE Diffuse;
   D3DCOLORVALUE Ambient;
