@@ -500,6 +500,60 @@ TEST_F(DeviceTest, SphereHasD3DXsTopologyWithOutwardFacesInOneSubset) {
   EXPECT_EQ(D3DXCreateSphere(nullptr, 1.0f, 4, 4, &bad, nullptr), D3DERR_INVALIDCALL);
 }
 
+// Meshes of more than 65,536 vertices: 32-bit indices reach past the 16-bit range,
+// and BaseVertexIndex moves 16-bit ones there. The vertices at 65,536 + k form a red
+// triangle on the right; those at k a blue one on the left, which an index cut to
+// 16 bits would draw instead.
+TEST_F(DeviceTest, IndicesReachVerticesPastTheSixteenBitRange) {
+  D3DCAPS9 caps;
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_GT(caps.MaxVertexIndex, 0xFFFFu);
+  const UINT count = 65536 + 3;
+  std::vector<ColorVertex> vertices(count, ColorVertex{0, 0, 0.5f, kBlack});
+  const ColorVertex left[] = {{-0.9f, 0.5f, 0.5f, kBlue}, {-0.1f, 0.5f, 0.5f, kBlue}, {-0.5f, -0.5f, 0.5f, kBlue}};
+  const ColorVertex right[] = {{0.1f, 0.5f, 0.5f, kRed}, {0.9f, 0.5f, 0.5f, kRed}, {0.5f, -0.5f, 0.5f, kRed}};
+  std::copy(left, left + 3, vertices.begin());
+  std::copy(right, right + 3, vertices.begin() + 65536);
+  IDirect3DVertexBuffer9 *vb = vertexBuffer(vertices.data(), UINT(vertices.size() * sizeof(ColorVertex)));
+  const uint32_t wide[] = {65536, 65537, 65538};
+  IDirect3DIndexBuffer9 *ib32 = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(sizeof wide, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib32, nullptr),
+            D3D_OK);
+  owned_.push_back(ib32);
+  void *data = nullptr;
+  ASSERT_EQ(ib32->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, wide, sizeof wide);
+  ASSERT_EQ(ib32->Unlock(), D3D_OK);
+  D3DINDEXBUFFER_DESC desc;
+  ASSERT_EQ(ib32->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Format, D3DFMT_INDEX32);
+  IDirect3DIndexBuffer9 *ib16 = indexBuffer(kOneTriangle);
+  struct Row {
+    const char *context;
+    IDirect3DIndexBuffer9 *indices;
+    INT baseVertex;
+    UINT minIndex;
+  } rows[] = {
+      {"32-bit indices 65,536 .. 65,538", ib32, 0, 65536},
+      {"16-bit indices 0 .. 2 from BaseVertexIndex 65,536", ib16, 65536, 0},
+  };
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetFVF(kColorFvf);
+  device_->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.context);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    device_->SetIndices(row.indices);
+    device_->BeginScene();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.baseVertex, row.minIndex, 3, 0, 1), D3D_OK);
+    device_->EndScene();
+    readBack();
+    EXPECT_EQ(rgb(kWidth * 3 / 4, kHeight / 2), 0xFF0000u);
+    EXPECT_EQ(rgb(kWidth / 4, kHeight / 2), 0u);
+  }
+}
+
 // ---- Reference counts and refusals ----
 
 ULONG referencesOf(IUnknown *object) {
