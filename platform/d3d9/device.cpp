@@ -305,6 +305,7 @@ Device::~Device() {
   rebind(declaration_, static_cast<VertexDeclaration *>(nullptr));
   rebind(vertexShader_, static_cast<VertexShader *>(nullptr));
   rebind(pixelShader_, static_cast<PixelShader *>(nullptr));
+  rebind(backBuffer_, static_cast<Surface *>(nullptr));
   for (auto &entry : fvfDeclarations_) entry.second->unbind();
   fvfDeclarations_.clear();
   // Resources the program holds hold the device, so none are left unless the device
@@ -1084,14 +1085,9 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
 // ---- Read-back ----
 
 HRESULT Device::readBackBuffer(std::vector<uint32_t> *pixels, UINT *width, UINT *height) {
-  makeCurrent();
   const UINT w = pp_.BackBufferWidth, h = pp_.BackBufferHeight;
-  std::vector<uint32_t> rows(size_t(w) * h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data()));
-  pixels->resize(rows.size());
-  for (UINT y = 0; y < h; ++y) std::memcpy(&(*pixels)[size_t(y) * w], &rows[size_t(h - 1 - y) * w], w * 4);
+  pixels->resize(size_t(w) * h);
+  readBackBufferRows(reinterpret_cast<unsigned char *>(pixels->data()), size_t(w) * 4);
   *width = w;
   *height = h;
   return D3D_OK;

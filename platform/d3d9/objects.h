@@ -203,6 +203,33 @@ class PixelShader final : public DeviceObject<IDirect3DPixelShader9, ShaderBase>
   }
 };
 
+// A surface: the back buffer (its pixels live in the device's framebuffer and are
+// not lockable) or an off-screen plain surface (pixels in memory, 32 bits each,
+// rows Pitch bytes apart, row 0 at the top).
+class Surface final : public DeviceObject<IDirect3DSurface9, DeviceChild> {
+ public:
+  // An off-screen plain surface; pixels() is empty for the back buffer.
+  Surface(Device *device, const D3DSURFACE_DESC &desc, bool backBuffer);
+  void deviceGone() override { detach(); }
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC *pDesc) override;
+  HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect() override;
+
+  const D3DSURFACE_DESC &desc() const { return desc_; }
+  bool isBackBuffer() const { return backBuffer_; }
+  bool locked() const { return locked_; }
+  UINT pitch() const { return desc_.Width * 4; }
+  unsigned char *pixels() { return pixels_.data(); }
+
+ private:
+  D3DSURFACE_DESC desc_;
+  bool backBuffer_;
+  bool locked_ = false;
+  std::vector<unsigned char> pixels_;
+};
+
 // A linked GL program and where its vertex inputs live.
 struct Program {
   GLuint gl = 0;
@@ -231,11 +258,18 @@ class Device final : public Object<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9 *pCaps) override;
   HRESULT STDMETHODCALLTYPE Present(const RECT *pSourceRect, const RECT *pDestRect, HWND hDestWindowOverride,
                                     const RGNDATA *pDirtyRegion) override;
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                                          IDirect3DSurface9 **ppBackBuffer) override;
   HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                                IDirect3DVertexBuffer9 **ppVertexBuffer,
                                                HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                               IDirect3DIndexBuffer9 **ppIndexBuffer, HANDLE *pSharedHandle) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9 *pRenderTarget,
+                                                IDirect3DSurface9 *pDestSurface) override;
+  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                                        IDirect3DSurface9 **ppSurface,
+                                                        HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE BeginScene() override;
   HRESULT STDMETHODCALLTYPE EndScene() override;
   HRESULT STDMETHODCALLTYPE Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color, float Z,
@@ -285,6 +319,8 @@ class Device final : public Object<IDirect3DDevice9> {
   // The back buffer (row 0 at the top) or the window's drawable as 0xAARRGGBB pixels.
   HRESULT readBackBuffer(std::vector<uint32_t> *pixels, UINT *width, UINT *height);
   HRESULT readWindow(std::vector<uint32_t> *pixels, UINT *width, UINT *height);
+  // Copies the back buffer into rows pitch bytes apart, row 0 at the top.
+  void readBackBufferRows(unsigned char *rows, size_t pitch);
 
  protected:
   bool ownIid(REFIID riid) const override { return riid == IID_IDirect3DDevice9; }
@@ -338,6 +374,7 @@ class Device final : public Object<IDirect3DDevice9> {
   uint64_t vsGeneration_ = 0, psGeneration_ = 0;
   Stream streams_[kStreams];
   IndexBuffer *indices_ = nullptr;
+  Surface *backBuffer_ = nullptr;  // made by the first GetBackBuffer, kept by a binding
   VertexDeclaration *declaration_ = nullptr;
   DWORD fvf_ = 0;
   VertexShader *vertexShader_ = nullptr;

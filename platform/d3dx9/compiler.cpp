@@ -78,12 +78,6 @@ class CompileError : public std::runtime_error {
   HRESULT hr_;
 };
 
-// The program writes Windows paths; on this host '\' separates directories too.
-std::string hostPath(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 bool readFile(const std::string &path, std::string *text) {
   std::ifstream in(hostPath(path), std::ios::binary);
   if (!in) return false;

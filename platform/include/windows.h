@@ -430,6 +430,14 @@ extern "C" {
 #endif
 
 typedef WORD ATOM;
+
+/* GDI: a palette entry (D3DXSaveSurfaceToFileW takes a palette for indexed formats) */
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
