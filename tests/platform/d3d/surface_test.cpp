@@ -233,6 +233,37 @@ TEST_F(SurfaceTest, SavedPngAndBmpFilesHoldTheSurfacesPixelsTopRowFirst) {
   }
 }
 
+// Present scales the back buffer to a window twice its size; the saved picture is
+// still the back buffer's own pixels at its own size.
+TEST_F(SurfaceTest, APictureOfAWindowLargerThanItsBackBufferHasTheBackBuffersPixels) {
+  HWND big = createTestWindow(2 * kWidth, 2 * kHeight);
+  ASSERT_NE(big, nullptr);
+  D3DPRESENT_PARAMETERS pp = programPresentation(big, kWidth, kHeight);
+  IDirect3DDevice9 *device = nullptr;
+  ASSERT_EQ(
+      d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+      D3D_OK);
+  std::swap(device, device_);
+  drawPicture();
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  drawPicture();
+  readBack();
+  {
+    Held<IDirect3DSurface9> target = backBuffer();
+    ASSERT_EQ(D3DXSaveSurfaceToFileW(L"saved-scaled.png", D3DXIFF_PNG, target.get(), nullptr, nullptr), D3D_OK);
+  }
+  const testpng::Decoded png = testpng::read("saved-scaled.png");
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.width, kWidth);
+  EXPECT_EQ(png.height, kHeight);
+  EXPECT_TRUE(png.pixels == pixels_);
+  for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) (*it)->Release();
+  owned_.clear();
+  std::swap(device, device_);
+  EXPECT_EQ(device->Release(), 0u);
+  DestroyWindow(big);
+}
+
 TEST_F(SurfaceTest, SaveSurfaceToFileRefusesWhatItCannotSave) {
   Held<IDirect3DSurface9> surface = plainSurface(8, 8, D3DFMT_A8R8G8B8);
   ASSERT_TRUE(surface);
