@@ -1,7 +1,8 @@
 /* The Direct3D 9 subset Glintwork calls, for non-Windows hosts: Direct3DCreate9, the
- * IDirect3D9 object, the device and the resources it draws with. Interfaces carry the
- * methods the program uses, with Direct3D's names and argument lists, in Direct3D's
- * order; methods the layer does not implement are not declared. */
+ * IDirect3D9 object, the device, the resources it draws with and its surfaces.
+ * Interfaces carry the methods the program uses, with Direct3D's names and argument
+ * lists, in Direct3D's order; methods the layer does not implement are not declared.
+ * As the SDK's header does, it brings windows.h along. */
 #ifndef GLINTWORK_D3D9_H
 #define GLINTWORK_D3D9_H
 

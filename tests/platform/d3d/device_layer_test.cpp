@@ -2,6 +2,8 @@
 // the layer's own hook (readable under the offscreen driver, whose drawables are
 // single-buffered); the offscreen driver's fixed display mode; what the layer
 // refuses that Windows may accept. The same device tests against Windows are device_test.cpp.
+#include <cstdio>
+
 #include "d3d9/readback.h"
 #include "device_fixture.h"
 #include "png.h"
@@ -157,6 +159,8 @@ TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   IDirect3DSurface9 *surface = nullptr;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
   owned_.push_back(surface);
+  std::remove("refused.img");
+  std::remove("refused.png");
   const D3DXIMAGE_FILEFORMAT others[] = {D3DXIFF_JPG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_PPM, D3DXIFF_DIB,
                                          D3DXIFF_HDR, D3DXIFF_PFM};
   for (D3DXIMAGE_FILEFORMAT format : others)

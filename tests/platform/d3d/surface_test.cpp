@@ -268,6 +268,7 @@ TEST_F(SurfaceTest, SaveSurfaceToFileRefusesWhatItCannotSave) {
   Held<IDirect3DSurface9> surface = plainSurface(8, 8, D3DFMT_A8R8G8B8);
   ASSERT_TRUE(surface);
   const RECT outside = {4, 4, 9, 8};
+  std::remove("refused.png");
   EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXSaveSurfaceToFileW(nullptr, D3DXIFF_PNG, surface.get(), nullptr, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIMAGE_FILEFORMAT(99), surface.get(), nullptr, nullptr),
