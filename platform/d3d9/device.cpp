@@ -5,9 +5,12 @@
 // inputs bind by usage. With no shaders bound a built-in program stands in for the
 // fixed-function pipeline: world × view × projection, and with lighting on the colour
 // the default material gives without lights (the ambient state times a black material),
-// else the vertex colour or white. Left out: lights, materials, textures, viewports,
-// blending, alpha test, stencil operations, fog, and every draw call but
-// DrawIndexedPrimitive; render states the layer does not model are stored and reported.
+// else the vertex colour or white. Every vertex stage ends by moving its position half
+// a pixel of the viewport right and down, so the same vertices cover the same pixels
+// as with Direct3D's pixel centres on integer coordinates. Left out: lights,
+// materials, textures, blending, alpha test, stencil operations, fog, and every draw
+// call but DrawIndexedPrimitive; render states the layer does not model are stored
+// and reported.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -141,11 +144,13 @@ const char *const kFixedVertex = R"(#version 330
 uniform mat4 gw_world_view_proj;
 uniform vec4 gw_color;
 uniform bool gw_use_vertex_color;
+uniform vec2 gw_pixel_offset;
 in vec3 gw_in_0_0;
 in vec4 gw_in_10_0;
 out vec4 gw_var_10_0;
 void main() {
   gl_Position = gw_world_view_proj * vec4(gw_in_0_0, 1.0);
+  gl_Position.xy += gw_pixel_offset * gl_Position.w;
   gw_var_10_0 = gw_use_vertex_color ? gw_in_10_0 : gw_color;
 }
 )";
@@ -156,47 +161,11 @@ layout(location = 0) out vec4 gw_out_0;
 void main() { gw_out_0 = gw_var_10_0; }
 )";
 
-// The pixel stage when only a vertex shader is bound: its first colour output, else white.
+// The pixel stage when only a vertex shader is bound: every pixel white.
 const char *const kPassPixel = R"(#version 330
 layout(location = 0) out vec4 gw_out_0;
 void main() { gw_out_0 = vec4(1.0); }
 )";
-
-GLuint compileStage(GLenum stage, const char *source) {
-  GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    report(Module::D3D9, "built-in shader failed to compile: %s", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-// Links the two stages; on failure the log goes to *whyNot.
-GLuint link(GLuint vs, GLuint ps, std::string *whyNot) {
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, ps);
-  glLinkProgram(program);
-  glDetachShader(program, vs);
-  glDetachShader(program, ps);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    *whyNot = log;
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
 
 UINT indexCountOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum *mode) {
   switch (type) {
@@ -212,17 +181,13 @@ UINT indexCountOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum *mode) {
 
 }  // namespace
 
-void checkGl(const char *call, const char *file, int line) {
-  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-    report(Module::D3D9, "GL error 0x%04x from %s (%s:%d)", error, call, file, line);
-}
-
 Device::Device(Direct3D *d3d, SDL_Window *window, HWND hwnd, const D3DPRESENT_PARAMETERS &pp)
     : d3d_(d3d), window_(window), hwnd_(hwnd), pp_(pp) {
   d3d_->AddRef();
   std::memset(renderStates_, 0, sizeof renderStates_);
   for (const StateInfo &info : kStates) renderStates_[info.state] = info.value;
   renderStates_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  viewport_ = {0, 0, pp.BackBufferWidth, pp.BackBufferHeight, 0.0f, 1.0f};
   transforms_[D3DTS_WORLD] = transforms_[D3DTS_VIEW] = transforms_[D3DTS_PROJECTION] = identity();
 }
 
@@ -237,6 +202,25 @@ HRESULT Device::init() {
     return D3DERR_NOTAVAILABLE;
   }
   makeCurrent();
+  if (!contextCanServe()) return D3DERR_NOTAVAILABLE;
+  // Presenting never waits for the retrace unless asked to.
+  const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+  if (SDL_GL_SetSwapInterval(interval) != 0)
+    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
+  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  applyViewport();
+  glFrontFace(GL_CCW);
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  if (!buildFixedFunction()) return D3DERR_NOTAVAILABLE;
+  // Direct3D's back buffer starts undefined; start it black and the depth buffer far.
+  return Clear(0, nullptr, D3DCLEAR_TARGET | (hasDepth_ ? D3DCLEAR_ZBUFFER : 0u), 0, 1.0f, 0);
+}
+
+// Clip z in [0, 1] needs GL 4.5 or GL_ARB_clip_control; the back buffer must fit
+// the largest renderbuffer.
+bool Device::contextCanServe() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -250,7 +234,7 @@ HRESULT Device::init() {
     if (!clipControl) {
       report(Module::D3D9, "CreateDevice: OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]",
              major, minor);
-      return D3DERR_NOTAVAILABLE;
+      return false;
     }
   }
   GLint maxSize = 0;
@@ -258,13 +242,14 @@ HRESULT Device::init() {
   if (pp_.BackBufferWidth > UINT(maxSize) || pp_.BackBufferHeight > UINT(maxSize)) {
     report(Module::D3D9, "CreateDevice: back buffer %ux%u exceeds the GL limit %d", pp_.BackBufferWidth,
            pp_.BackBufferHeight, maxSize);
-    return D3DERR_NOTAVAILABLE;
+    return false;
   }
-  // Presenting never waits for the retrace unless asked to.
-  const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-  if (SDL_GL_SetSwapInterval(interval) != 0)
-    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  return true;
+}
 
+// The back buffer: a framebuffer with an RGBA8 colour renderbuffer and, when asked
+// for, the automatic depth-stencil buffer in the nearest GL format.
+bool Device::createBackBuffer() {
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glGenRenderbuffers(1, &colorRb_);
@@ -287,28 +272,20 @@ HRESULT Device::init() {
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     report(Module::D3D9, "CreateDevice: the back buffer framebuffer is incomplete");
-    return D3DERR_NOTAVAILABLE;
+    return false;
   }
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-  glViewport(0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight);
-  glDepthRange(0.0, 1.0);
-  glFrontFace(GL_CCW);
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  if (!buildFixedFunction()) return D3DERR_NOTAVAILABLE;
-  // Direct3D's back buffer starts undefined; start it black and the depth buffer far.
-  return Clear(0, nullptr, D3DCLEAR_TARGET | (hasDepth_ ? D3DCLEAR_ZBUFFER : 0u), 0, 1.0f, 0);
+  return true;
 }
 
 bool Device::buildFixedFunction() {
-  GLuint vs = compileStage(GL_VERTEX_SHADER, kFixedVertex);
-  GLuint ps = compileStage(GL_FRAGMENT_SHADER, kFixedPixel);
   std::string log;
-  GLuint program = vs && ps ? link(vs, ps, &log) : 0;
+  GLuint vs = compileGlsl(GL_VERTEX_SHADER, kFixedVertex, &log);
+  GLuint ps = vs ? compileGlsl(GL_FRAGMENT_SHADER, kFixedPixel, &log) : 0;
+  GLuint program = vs && ps ? linkProgram(vs, ps, &log) : 0;
   if (vs) glDeleteShader(vs);
   if (ps) glDeleteShader(ps);
   if (!program) {
-    report(Module::D3D9, "CreateDevice: the fixed-function stand-in failed to link: %s", log.c_str());
+    report(Module::D3D9, "CreateDevice: the fixed-function stand-in failed to build: %s", log.c_str());
     return false;
   }
   fixedFunction_.gl = program;
@@ -317,6 +294,7 @@ bool Device::buildFixedFunction() {
   fixedFunction_.worldViewProj = glGetUniformLocation(program, "gw_world_view_proj");
   fixedFunction_.color = glGetUniformLocation(program, "gw_color");
   fixedFunction_.useVertexColor = glGetUniformLocation(program, "gw_use_vertex_color");
+  fixedFunction_.pixelOffset = glGetUniformLocation(program, kPixelOffsetUniform);
   return true;
 }
 
@@ -327,6 +305,7 @@ Device::~Device() {
   rebind(declaration_, static_cast<VertexDeclaration *>(nullptr));
   rebind(vertexShader_, static_cast<VertexShader *>(nullptr));
   rebind(pixelShader_, static_cast<PixelShader *>(nullptr));
+  rebind(backBuffer_, static_cast<Surface *>(nullptr));
   for (auto &entry : fvfDeclarations_) entry.second->unbind();
   fvfDeclarations_.clear();
   // Resources the program holds hold the device, so none are left unless the device
@@ -504,26 +483,28 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexDeclaration(const D3DVERTEXELEMENT
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {
-  GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
+// One implementation for both kinds (Shader is VertexShader or PixelShader): the code
+// must be the layer's, of the right kind, and its GLSL must compile.
+template <class Shader, class Interface>
+HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface **ppShader) {
   if (!ppShader) return D3DERR_INVALIDCALL;
   *ppShader = nullptr;
   ShaderCode code;
   std::string why;
   if (!decodeShaderCode(pFunction, &code, &why)) {
-    report(Module::D3D9, "CreateVertexShader: %s", why.c_str());
+    report(Module::D3D9, "%s: %s", call, why.c_str());
     return D3DERR_INVALIDCALL;
   }
-  if (!code.isVertexShader()) {
-    report(Module::D3D9, "CreateVertexShader: the code is a pixel shader");
+  if (code.isVertexShader() != Shader::kVertex) {
+    report(Module::D3D9, "%s: the code is a %s shader", call, code.isVertexShader() ? "vertex" : "pixel");
     return D3DERR_INVALIDCALL;
   }
   std::vector<uint32_t> words(pFunction, pFunction + shaderCodeBytes(pFunction) / 4);
-  VertexShader *shader = new (std::nothrow) VertexShader(this, std::move(code), std::move(words));
+  Shader *shader = new (std::nothrow) Shader(this, std::move(code), std::move(words));
   if (!shader) return E_OUTOFMEMORY;
   makeCurrent();
-  if (!shader->createGl(GL_VERTEX_SHADER, &why)) {
-    report(Module::D3D9, "CreateVertexShader: GLSL did not compile: %s", why.c_str());
+  if (!shader->createGl(&why)) {
+    report(Module::D3D9, "%s: GLSL did not compile: %s", call, why.c_str());
     shader->Release();
     return D3DERR_INVALIDCALL;
   }
@@ -531,31 +512,14 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDi
   return D3D_OK;
 }
 
+HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {
+  GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
+  return createShader<VertexShader>("CreateVertexShader", pFunction, ppShader);
+}
+
 HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *pFunction, IDirect3DPixelShader9 **ppShader) {
   GW_TRACE(Module::D3D9, "CreatePixelShader(%p)", static_cast<const void *>(pFunction));
-  if (!ppShader) return D3DERR_INVALIDCALL;
-  *ppShader = nullptr;
-  ShaderCode code;
-  std::string why;
-  if (!decodeShaderCode(pFunction, &code, &why)) {
-    report(Module::D3D9, "CreatePixelShader: %s", why.c_str());
-    return D3DERR_INVALIDCALL;
-  }
-  if (code.isVertexShader()) {
-    report(Module::D3D9, "CreatePixelShader: the code is a vertex shader");
-    return D3DERR_INVALIDCALL;
-  }
-  std::vector<uint32_t> words(pFunction, pFunction + shaderCodeBytes(pFunction) / 4);
-  PixelShader *shader = new (std::nothrow) PixelShader(this, std::move(code), std::move(words));
-  if (!shader) return E_OUTOFMEMORY;
-  makeCurrent();
-  if (!shader->createGl(GL_FRAGMENT_SHADER, &why)) {
-    report(Module::D3D9, "CreatePixelShader: GLSL did not compile: %s", why.c_str());
-    shader->Release();
-    return D3DERR_INVALIDCALL;
-  }
-  *ppShader = shader;
-  return D3D_OK;
+  return createShader<PixelShader>("CreatePixelShader", pFunction, ppShader);
 }
 
 // ---- Scenes, clearing ----
@@ -602,22 +566,21 @@ HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWOR
     glClearStencil(static_cast<GLint>(Stencil & 0xFF));
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  const LONG width = static_cast<LONG>(pp_.BackBufferWidth), height = static_cast<LONG>(pp_.BackBufferHeight);
-  if (Count == 0) {
-    glDisable(GL_SCISSOR_TEST);
+  // Everything is clipped to the viewport; no rectangles clear all of it.
+  const D3DRECT whole = {LONG(viewport_.X), LONG(viewport_.Y), LONG(viewport_.X + viewport_.Width),
+                         LONG(viewport_.Y + viewport_.Height)};
+  const LONG height = static_cast<LONG>(pp_.BackBufferHeight);
+  glEnable(GL_SCISSOR_TEST);
+  for (DWORD i = 0; i < std::max<DWORD>(Count, 1); ++i) {
+    const D3DRECT &r = Count ? pRects[i] : whole;
+    const LONG x1 = std::max(whole.x1, r.x1), y1 = std::max(whole.y1, r.y1);
+    const LONG x2 = std::min(whole.x2, r.x2), y2 = std::min(whole.y2, r.y2);
+    if (x2 <= x1 || y2 <= y1) continue;
+    // Direct3D's rows count from the top, the framebuffer's from the bottom.
+    glScissor(x1, height - y2, x2 - x1, y2 - y1);
     GL_CHECKED(glClear(mask));
-  } else {
-    glEnable(GL_SCISSOR_TEST);
-    for (DWORD i = 0; i < Count; ++i) {
-      const LONG x1 = std::max<LONG>(0, pRects[i].x1), y1 = std::max<LONG>(0, pRects[i].y1);
-      const LONG x2 = std::min(width, pRects[i].x2), y2 = std::min(height, pRects[i].y2);
-      if (x2 <= x1 || y2 <= y1) continue;
-      // Direct3D's rows count from the top, the framebuffer's from the bottom.
-      glScissor(x1, height - y2, x2 - x1, y2 - y1);
-      GL_CHECKED(glClear(mask));
-    }
-    glDisable(GL_SCISSOR_TEST);
   }
+  glDisable(GL_SCISSOR_TEST);
   statesDirty_ = true;
   return D3D_OK;
 }
@@ -636,6 +599,32 @@ HRESULT STDMETHODCALLTYPE Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DM
   auto it = transforms_.find(State);
   *pMatrix = it == transforms_.end() ? identity() : it->second;
   return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::SetViewport(const D3DVIEWPORT9 *pViewport) {
+  GW_TRACE(Module::D3D9, "SetViewport(%p)", static_cast<const void *>(pViewport));
+  if (!pViewport) return D3DERR_INVALIDCALL;
+  const D3DVIEWPORT9 &v = *pViewport;
+  // The viewport must lie inside the render target.
+  if (uint64_t(v.X) + v.Width > pp_.BackBufferWidth || uint64_t(v.Y) + v.Height > pp_.BackBufferHeight)
+    return D3DERR_INVALIDCALL;
+  viewport_ = v;
+  makeCurrent();
+  applyViewport();
+  return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Device::GetViewport(D3DVIEWPORT9 *pViewport) {
+  if (!pViewport) return D3DERR_INVALIDCALL;
+  *pViewport = viewport_;
+  return D3D_OK;
+}
+
+// Direct3D's viewport rows count from the top of the render target, GL's from the bottom.
+void Device::applyViewport() {
+  glViewport(GLint(viewport_.X), GLint(pp_.BackBufferHeight - viewport_.Y - viewport_.Height),
+             GLsizei(viewport_.Width), GLsizei(viewport_.Height));
+  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -908,13 +897,14 @@ const Program *Device::programFor(std::string *whyNot) {
   auto found = programs_.find(key);
   if (found != programs_.end()) return found->second.gl ? &found->second : nullptr;
   Program program;
-  GLuint pixel = pixelShader_ ? pixelShader_->gl() : compileStage(GL_FRAGMENT_SHADER, kPassPixel);
-  program.gl = link(vertexShader_->gl(), pixel, whyNot);
+  GLuint pixel = pixelShader_ ? pixelShader_->gl() : compileGlsl(GL_FRAGMENT_SHADER, kPassPixel, whyNot);
+  program.gl = pixel ? linkProgram(vertexShader_->gl(), pixel, whyNot) : 0;
   if (!pixelShader_ && pixel) glDeleteShader(pixel);
   if (program.gl) {
     for (const ShaderInput &input : vertexShader_->code().inputs)
       program.inputs.push_back({input.usage, input.usageIndex,
                                 glGetAttribLocation(program.gl, vertexInputName(input.usage, input.usageIndex).c_str())});
+    program.pixelOffset = glGetUniformLocation(program.gl, kPixelOffsetUniform);
     const GLuint vsBlock = glGetUniformBlockIndex(program.gl, kVertexConstantBlock);
     if (vsBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.gl, vsBlock, 0);
     const GLuint psBlock = glGetUniformBlockIndex(program.gl, kPixelConstantBlock);
@@ -984,29 +974,23 @@ void Device::fixedFunctionUniforms(const Program &program) {
   }
 }
 
-HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
-                                                       UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
-                                                       UINT primCount) {
-  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive(%d, %d, %u, %u, %u, %u)", PrimitiveType, BaseVertexIndex,
-           MinVertexIndex, NumVertices, startIndex, primCount);
-  GLenum mode = GL_TRIANGLES;
-  const UINT count = indexCountOf(PrimitiveType, primCount, &mode);
-  if (!inScene_) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: called outside BeginScene/EndScene");
-    return D3DERR_INVALIDCALL;
-  }
-  if (count == 0 || primCount == 0 || NumVertices == 0 || !indices_ || !declaration_ || !indices_->gl())
-    return D3DERR_INVALIDCALL;
-  if (uint64_t(startIndex) + count > indices_->indexCount()) return D3DERR_INVALIDCALL;
+// Direct3D's checks of an indexed draw against what is bound: the indices it reads
+// lie in the buffer and in the range the call announces, and every vertex they reach
+// (after BaseVertexIndex) lies inside every stream the declaration reads.
+HRESULT Device::checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, UINT numVertices) {
+  if (!indices_ || !declaration_ || !indices_->gl()) return D3DERR_INVALIDCALL;
+  if (uint64_t(draw.startIndex) + draw.count > indices_->indexCount()) return D3DERR_INVALIDCALL;
   UINT lowest = 0, highest = 0;
-  indices_->range(startIndex, count, &lowest, &highest);
-  // Indices must stay inside the range the call announces and inside every stream.
-  if (lowest < MinVertexIndex || uint64_t(highest) >= uint64_t(MinVertexIndex) + NumVertices) {
+  indices_->range(draw.startIndex, draw.count, &lowest, &highest);
+  if (lowest < minVertexIndex || uint64_t(highest) >= uint64_t(minVertexIndex) + numVertices) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
     return D3DERR_INVALIDCALL;
   }
-  if (int64_t(BaseVertexIndex) + lowest < 0) return D3DERR_INVALIDCALL;
-  const int64_t lastVertex = int64_t(BaseVertexIndex) + highest;
+  if (int64_t(draw.baseVertex) + lowest < 0) return D3DERR_INVALIDCALL;
+  return checkStreamsReach(int64_t(draw.baseVertex) + highest);
+}
+
+HRESULT Device::checkStreamsReach(int64_t lastVertex) {
   for (const D3DVERTEXELEMENT9 &e : declaration_->elements()) {
     const Stream &s = streams_[e.Stream];
     if (!s.buffer) continue;
@@ -1022,41 +1006,77 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
       return D3DERR_INVALIDCALL;
     }
   }
-  makeCurrent();
+  return D3D_OK;
+}
+
+// The program for the bound shaders, or null (and the reason said once) when the
+// layer cannot draw with them.
+const Program *Device::drawingProgram() {
   std::string why;
   const Program *program = programFor(&why);
   if (!program) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
-    return D3DERR_INVALIDCALL;
+    return nullptr;
   }
   if (!vertexShader_) {
     for (const D3DVERTEXELEMENT9 &e : declaration_->elements())
       if (e.Usage == D3DDECLUSAGE_POSITIONT) {
         reportOnce(Module::D3D9, "DrawIndexedPrimitive: transformed vertices are not supported");
-        return D3DERR_INVALIDCALL;
+        return nullptr;
       }
   }
+  return program;
+}
+
+void Device::uploadShaderConstants(const Program &program) {
+  // Half a pixel of the viewport in clip space; clip +y is up, Direct3D's rows go down.
+  const float width = float(std::max<DWORD>(viewport_.Width, 1)), height = float(std::max<DWORD>(viewport_.Height, 1));
+  glUniform2f(program.pixelOffset, 1.0f / width, -1.0f / height);
+  if (&program == &fixedFunction_) {
+    fixedFunctionUniforms(program);
+    return;
+  }
+  vertexShader_->uploadConstants(vsRegisters_, vsGeneration_);
+  if (vertexShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 0, vertexShader_->ubo());
+  if (pixelShader_) {
+    pixelShader_->uploadConstants(psRegisters_, psGeneration_);
+    if (pixelShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 1, pixelShader_->ubo());
+  }
+}
+
+HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
+                                                       UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+                                                       UINT primCount) {
+  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive(%d, %d, %u, %u, %u, %u)", PrimitiveType, BaseVertexIndex,
+           MinVertexIndex, NumVertices, startIndex, primCount);
+  IndexedDraw draw;
+  draw.count = indexCountOf(PrimitiveType, primCount, &draw.mode);
+  draw.baseVertex = BaseVertexIndex;
+  draw.startIndex = startIndex;
+  if (!inScene_) {
+    reportOnce(Module::D3D9, "DrawIndexedPrimitive: called outside BeginScene/EndScene");
+    return D3DERR_INVALIDCALL;
+  }
+  if (draw.count == 0 || primCount == 0 || NumVertices == 0) return D3DERR_INVALIDCALL;
+  HRESULT hr = checkIndexedDraw(draw, MinVertexIndex, NumVertices);
+  if (FAILED(hr)) return hr;
+  makeCurrent();
+  const Program *program = drawingProgram();
+  if (!program) return D3DERR_INVALIDCALL;
   applyRenderStates();
   glBindVertexArray(vao_);
-  HRESULT hr = bindVertexInputs(*program, &why);
+  std::string why;
+  hr = bindVertexInputs(*program, &why);
   if (FAILED(hr)) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
     return hr;
   }
   glUseProgram(program->gl);
-  if (program == &fixedFunction_) {
-    fixedFunctionUniforms(*program);
-  } else {
-    vertexShader_->uploadConstants(vsRegisters_, vsGeneration_);
-    if (vertexShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 0, vertexShader_->ubo());
-    if (pixelShader_) {
-      pixelShader_->uploadConstants(psRegisters_, psGeneration_);
-      if (pixelShader_->ubo()) glBindBufferBase(GL_UNIFORM_BUFFER, 1, pixelShader_->ubo());
-    }
-  }
+  uploadShaderConstants(*program);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl());
-  GL_CHECKED(glDrawElementsBaseVertex(mode, count, indices_->indexSize() == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                      reinterpret_cast<const void *>(uintptr_t(startIndex) * indices_->indexSize()),
+  const UINT indexSize = indices_->indexSize();
+  GL_CHECKED(glDrawElementsBaseVertex(draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize),
                                       BaseVertexIndex));
   glUseProgram(0);
   return D3D_OK;
@@ -1065,14 +1085,9 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
 // ---- Read-back ----
 
 HRESULT Device::readBackBuffer(std::vector<uint32_t> *pixels, UINT *width, UINT *height) {
-  makeCurrent();
   const UINT w = pp_.BackBufferWidth, h = pp_.BackBufferHeight;
-  std::vector<uint32_t> rows(size_t(w) * h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data()));
-  pixels->resize(rows.size());
-  for (UINT y = 0; y < h; ++y) std::memcpy(&(*pixels)[size_t(y) * w], &rows[size_t(h - 1 - y) * w], w * 4);
+  pixels->resize(size_t(w) * h);
+  readBackBufferRows(reinterpret_cast<unsigned char *>(pixels->data()), size_t(w) * 4);
   *width = w;
   *height = h;
   return D3D_OK;

@@ -120,6 +120,9 @@ void Direct3D::fillCaps(D3DCAPS9 *caps) {
   caps->MaxActiveLights = 0;  // lights are not modelled
   caps->MaxPointSize = 1.0f;
   caps->MaxPrimitiveCount = 0xFFFFFF;
+  // 2^24 - 1: the largest index every context the device accepts draws (GL 4.3 and
+  // later guarantee at least this MAX_ELEMENT_INDEX; 3.3 has no limit below 2^32).
+  // The caps come before any context exists, so the guaranteed value stands for all.
   caps->MaxVertexIndex = 0xFFFFFF;
   caps->MaxStreams = kStreams;
   caps->MaxStreamStride = 2048;

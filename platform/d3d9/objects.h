@@ -165,7 +165,8 @@ class ShaderBase : public DeviceChild {
   ShaderBase(Device *device, ShaderCode code, std::vector<uint32_t> words)
       : DeviceChild(device), code_(std::move(code)), words_(std::move(words)) {}
   ~ShaderBase() override;
-  bool createGl(GLenum stage, std::string *log);
+  // Compiles the code's GLSL for its stage and makes the constant block's buffer.
+  bool createGl(std::string *log);
   void deviceGone() override;
   HRESULT getFunction(void *pData, UINT *pSizeOfData) const;
   // Copies the registers into the constant block when they changed since the last time.
@@ -184,6 +185,7 @@ class ShaderBase : public DeviceChild {
 
 class VertexShader final : public DeviceObject<IDirect3DVertexShader9, ShaderBase> {
  public:
+  static constexpr bool kVertex = true;
   using DeviceObject::DeviceObject;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
   HRESULT STDMETHODCALLTYPE GetFunction(void *pData, UINT *pSizeOfData) override {
@@ -193,11 +195,39 @@ class VertexShader final : public DeviceObject<IDirect3DVertexShader9, ShaderBas
 
 class PixelShader final : public DeviceObject<IDirect3DPixelShader9, ShaderBase> {
  public:
+  static constexpr bool kVertex = false;
   using DeviceObject::DeviceObject;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
   HRESULT STDMETHODCALLTYPE GetFunction(void *pData, UINT *pSizeOfData) override {
     return getFunction(pData, pSizeOfData);
   }
+};
+
+// A surface: the back buffer (its pixels live in the device's framebuffer and are
+// not lockable) or an off-screen plain surface (pixels in memory, 32 bits each,
+// rows Pitch bytes apart, row 0 at the top).
+class Surface final : public DeviceObject<IDirect3DSurface9, DeviceChild> {
+ public:
+  // An off-screen plain surface; pixels() is empty for the back buffer.
+  Surface(Device *device, const D3DSURFACE_DESC &desc, bool backBuffer);
+  void deviceGone() override { detach(); }
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9 **ppDevice) override { return getDevice(ppDevice); }
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC *pDesc) override;
+  HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect() override;
+
+  const D3DSURFACE_DESC &desc() const { return desc_; }
+  bool isBackBuffer() const { return backBuffer_; }
+  bool locked() const { return locked_; }
+  UINT pitch() const { return desc_.Width * 4; }
+  unsigned char *pixels() { return pixels_.data(); }
+
+ private:
+  D3DSURFACE_DESC desc_;
+  bool backBuffer_;
+  bool locked_ = false;
+  std::vector<unsigned char> pixels_;
 };
 
 // A linked GL program and where its vertex inputs live.
@@ -208,6 +238,7 @@ struct Program {
     GLint location;
   };
   std::vector<Input> inputs;
+  GLint pixelOffset = -1;  // kPixelOffsetUniform
   // Fixed-function stand-in only.
   GLint worldViewProj = -1, color = -1, useVertexColor = -1;
 };
@@ -227,17 +258,26 @@ class Device final : public Object<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9 *pCaps) override;
   HRESULT STDMETHODCALLTYPE Present(const RECT *pSourceRect, const RECT *pDestRect, HWND hDestWindowOverride,
                                     const RGNDATA *pDirtyRegion) override;
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                                          IDirect3DSurface9 **ppBackBuffer) override;
   HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                                IDirect3DVertexBuffer9 **ppVertexBuffer,
                                                HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                               IDirect3DIndexBuffer9 **ppIndexBuffer, HANDLE *pSharedHandle) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9 *pRenderTarget,
+                                                IDirect3DSurface9 *pDestSurface) override;
+  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                                        IDirect3DSurface9 **ppSurface,
+                                                        HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE BeginScene() override;
   HRESULT STDMETHODCALLTYPE EndScene() override;
   HRESULT STDMETHODCALLTYPE Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color, float Z,
                                   DWORD Stencil) override;
   HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) override;
   HRESULT STDMETHODCALLTYPE GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX *pMatrix) override;
+  HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9 *pViewport) override;
+  HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9 *pViewport) override;
   HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
   HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE State, DWORD *pValue) override;
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
@@ -279,6 +319,8 @@ class Device final : public Object<IDirect3DDevice9> {
   // The back buffer (row 0 at the top) or the window's drawable as 0xAARRGGBB pixels.
   HRESULT readBackBuffer(std::vector<uint32_t> *pixels, UINT *width, UINT *height);
   HRESULT readWindow(std::vector<uint32_t> *pixels, UINT *width, UINT *height);
+  // Copies the back buffer into rows pitch bytes apart, row 0 at the top.
+  void readBackBufferRows(unsigned char *rows, size_t pitch);
 
  protected:
   bool ownIid(REFIID riid) const override { return riid == IID_IDirect3DDevice9; }
@@ -288,12 +330,28 @@ class Device final : public Object<IDirect3DDevice9> {
     VertexBuffer *buffer = nullptr;
     UINT offset = 0, stride = 0;
   };
+  // What DrawIndexedPrimitive asks GL to draw.
+  struct IndexedDraw {
+    GLenum mode = GL_TRIANGLES;
+    UINT count = 0;  // indices
+    INT baseVertex = 0;
+    UINT startIndex = 0;
+  };
 
   HRESULT setConstants(float (*file)[4], UINT size, UINT start, const float *data, UINT count, uint64_t *generation);
   HRESULT getConstants(const float (*file)[4], UINT size, UINT start, float *data, UINT count) const;
+  bool contextCanServe();
+  bool createBackBuffer();
   bool buildFixedFunction();
+  template <class Shader, class Interface>
+  HRESULT createShader(const char *call, const DWORD *pFunction, Interface **ppShader);
   const Program *programFor(std::string *whyNot);
+  const Program *drawingProgram();
+  HRESULT checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, UINT numVertices);
+  HRESULT checkStreamsReach(int64_t lastVertex);
+  void uploadShaderConstants(const Program &program);
   void applyRenderStates();
+  void applyViewport();
   HRESULT bindVertexInputs(const Program &program, std::string *whyNot);
   void fixedFunctionUniforms(const Program &program);
   VertexDeclaration *declarationForFvf(DWORD fvf, HRESULT *hr);
@@ -309,12 +367,14 @@ class Device final : public Object<IDirect3DDevice9> {
   bool hasDepth_ = false, hasStencil_ = false;
 
   DWORD renderStates_[256];
+  D3DVIEWPORT9 viewport_;
   std::map<DWORD, D3DMATRIX> transforms_;
   float vsRegisters_[kVertexRegisters][4] = {};
   float psRegisters_[kPixelRegisters][4] = {};
   uint64_t vsGeneration_ = 0, psGeneration_ = 0;
   Stream streams_[kStreams];
   IndexBuffer *indices_ = nullptr;
+  Surface *backBuffer_ = nullptr;  // made by the first GetBackBuffer, kept by a binding
   VertexDeclaration *declaration_ = nullptr;
   DWORD fvf_ = 0;
   VertexShader *vertexShader_ = nullptr;

@@ -189,19 +189,12 @@ ShaderBase::~ShaderBase() {
   }
 }
 
-bool ShaderBase::createGl(GLenum stage, std::string *log) {
-  gl_ = glCreateShader(stage);
-  const char *source = code_.glsl.c_str();
-  glShaderSource(gl_, 1, &source, nullptr);
-  glCompileShader(gl_);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(gl_, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[2048] = {};
-    glGetShaderInfoLog(gl_, sizeof text, nullptr, text);
-    *log = text;
-    return false;
-  }
+bool ShaderBase::createGl(std::string *log) {
+  if (code_.isVertexShader())
+    gl_ = compileGlsl(GL_VERTEX_SHADER, vertexStageGlsl(code_.glsl).c_str(), log);
+  else
+    gl_ = compileGlsl(GL_FRAGMENT_SHADER, code_.glsl.c_str(), log);
+  if (!gl_) return false;
   if (code_.blockBytes) {
     glGenBuffers(1, &ubo_);
     glBindBuffer(GL_UNIFORM_BUFFER, ubo_);

@@ -113,6 +113,24 @@ bool decodeShaderCode(const uint32_t *words, ShaderCode *code, std::string *whyN
   return true;
 }
 
+std::string vertexStageGlsl(const std::string &glsl) {
+  // The shader's main is renamed by the preprocessor, so its text stays as written;
+  // the directive goes after the #version line, which must come first.
+  size_t at = 0;
+  if (glsl.compare(0, 8, "#version") == 0) {
+    at = glsl.find('\n');
+    at = at == std::string::npos ? glsl.size() : at + 1;
+  }
+  std::string stage = glsl.substr(0, at);
+  if (!stage.empty() && stage.back() != '\n') stage += '\n';
+  stage += "#define main gw_shader_main\n";
+  stage.append(glsl, at, std::string::npos);
+  stage += std::string("\n#undef main\nuniform vec2 ") + kPixelOffsetUniform +
+           ";\nvoid main() {\n  gw_shader_main();\n  gl_Position.xy += " + kPixelOffsetUniform +
+           " * gl_Position.w;\n}\n";
+  return stage;
+}
+
 std::string vertexInputName(uint32_t usage, uint32_t usageIndex) {
   return "gw_in_" + std::to_string(usage) + "_" + std::to_string(usageIndex);
 }

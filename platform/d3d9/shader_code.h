@@ -20,6 +20,9 @@ constexpr uint32_t kShaderCodeMagic = 0x48535747;  // "GWSH"
 constexpr uint32_t kShaderCodeMaxBytes = 16u << 20;
 constexpr const char *kVertexConstantBlock = "GwVertexConstants";
 constexpr const char *kPixelConstantBlock = "GwPixelConstants";
+// The clip-space offset (x, y) of half a pixel of the viewport that every vertex
+// stage adds to its position, times w (see vertexStageGlsl).
+constexpr const char *kPixelOffsetUniform = "gw_pixel_offset";
 
 struct ShaderInput {
   uint32_t usage;  // D3DDECLUSAGE
@@ -53,6 +56,11 @@ std::vector<uint32_t> encodeShaderCode(const ShaderCode &code);
 bool decodeShaderCode(const uint32_t *words, ShaderCode *code, std::string *whyNot);
 // Total size in bytes announced by a stream's header, 0 when it is not one.
 uint32_t shaderCodeBytes(const uint32_t *words);
+
+// A vertex shader's GLSL as the device compiles it: Direct3D puts pixel centres on
+// integer window coordinates and GL on half-integers, so after the shader's own main
+// the stage moves its position by kPixelOffsetUniform (half a pixel right and down).
+std::string vertexStageGlsl(const std::string &glsl);
 
 // GLSL names of the inputs and outputs.
 std::string vertexInputName(uint32_t usage, uint32_t usageIndex);

@@ -78,13 +78,6 @@ class CompileError : public std::runtime_error {
   HRESULT hr_;
 };
 
-
-// The program writes Windows paths; on this host '\' separates directories too.
-std::string hostPath(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 bool readFile(const std::string &path, std::string *text) {
   std::ifstream in(hostPath(path), std::ios::binary);
   if (!in) return false;
@@ -407,12 +400,103 @@ HRESULT finish(HRESULT hr, const Messages &messages, const Outputs &outputs) {
   return hr;
 }
 
-HRESULT compile(const std::string &source, const std::string &where, const D3DXMACRO *defines,
-                ID3DXInclude *include, LPCSTR entry, LPCSTR profileName, DWORD flags, const Outputs &outputs) {
-  Messages messages;
-  const Profile *profile = nullptr;
+const Profile *findProfile(LPCSTR name) {
   for (const Profile &p : kProfiles)
-    if (std::strcmp(p.name, profileName) == 0) profile = &p;
+    if (std::strcmp(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
+// What the program's macros and Direct3D 9's semantics add in front of the source.
+std::string preambleFor(const D3DXMACRO *defines) {
+  // Direct3D 9's POSITION is the clip-space position glslang knows as SV_Position.
+  std::string preamble = "#define POSITION SV_Position\n";
+  for (const D3DXMACRO *d = defines; d && d->Name; ++d)
+    preamble += std::string("#define ") + d->Name + " " + (d->Definition ? d->Definition : "") + "\n";
+  return preamble;
+}
+
+// One compile's source, its name in messages, and the files it included (by name,
+// for the columns of messages about them).
+struct Source {
+  const std::string &text;
+  const std::string &where;
+  std::map<std::string, std::string> texts;
+};
+
+const EShMessages kRules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
+
+// Preprocesses and parses the HLSL; false when it has errors (they are in messages).
+bool parseHlsl(glslang::TShader *shader, Source *source, const D3DXMACRO *defines, ID3DXInclude *include,
+               LPCSTR entry, Messages *messages) {
+  const EShLanguage stage = shader->getStage();
+  const char *strings[] = {source->text.c_str()};
+  const int lengths[] = {static_cast<int>(source->text.size())};
+  const char *names[] = {source->where.c_str()};
+  shader->setStringsWithLengthsAndNames(strings, lengths, names, 1);
+  const std::string preamble = preambleFor(defines);
+  shader->setPreamble(preamble.c_str());
+  shader->setEntryPoint(entry);
+  shader->setSourceEntryPoint(entry);
+  shader->setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+  shader->setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+  shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  shader->setEnvTargetHlslFunctionality1();
+  shader->setAutoMapBindings(true);
+  shader->setAutoMapLocations(true);
+  Includer includer(include, source->where, &source->texts);
+  const bool parsed = shader->parse(GetDefaultResources(), 100, false, kRules, includer);
+  collectLog(shader->getInfoLog(), source->where, source->texts, messages);
+  if (parsed && !messages->hasErrors()) return true;
+  if (!messages->hasErrors()) messages->addError(source->where, "compilation failed");
+  return false;
+}
+
+// Links the parsed stage and generates its SPIR-V; false when either fails (the
+// reason is in messages).
+bool linkToSpirv(glslang::TShader *shader, const Source &source, LPCSTR entry, Messages *messages,
+                 std::vector<uint32_t> *spirv) {
+  const EShLanguage stage = shader->getStage();
+  glslang::TProgram program;
+  program.addShader(shader);
+  const bool linked = program.link(kRules);
+  // glslang only warns when the entry point is missing; D3DX refuses the compile.
+  const std::string linkLog = program.getInfoLog();
+  if (linkLog.find("Entry point not found") != std::string::npos) {
+    messages->addError(source.where, std::string("entry point '") + entry + "' not found");
+    return false;
+  }
+  collectLog(linkLog.c_str(), source.where, source.texts, messages);
+  if (!linked || messages->hasErrors() || !program.getIntermediate(stage)) {
+    if (!messages->hasErrors()) messages->addError(source.where, std::string("entry point '") + entry + "' not found");
+    return false;
+  }
+  spv::SpvBuildLogger logger;
+  glslang::SpvOptions spvOptions;
+  spvOptions.generateDebugInfo = false;
+  glslang::GlslangToSpv(*program.getIntermediate(stage), *spirv, &logger, &spvOptions);
+  if (!spirv->empty()) return true;
+  messages->addError(source.where, "SPIR-V generation failed: " + logger.getAllMessages());
+  return false;
+}
+
+// The code and the constant table of a successful compile, where the caller asked for them.
+HRESULT deliver(Translation translation, DWORD version, const Messages &messages, const Outputs &outputs) {
+  const std::vector<uint32_t> words = encodeShaderCode(translation.code);
+  if (outputs.code) {
+    *outputs.code = newBuffer(words.data(), words.size() * 4);
+    if (!*outputs.code) return E_OUTOFMEMORY;
+  }
+  if (outputs.table) {
+    *outputs.table = newConstantTable(version, std::move(translation.constants));
+    if (!*outputs.table) return E_OUTOFMEMORY;
+  }
+  return finish(D3D_OK, messages, outputs);
+}
+
+HRESULT compile(const std::string &text, const std::string &where, const D3DXMACRO *defines, ID3DXInclude *include,
+                LPCSTR entry, LPCSTR profileName, DWORD flags, const Outputs &outputs) {
+  Messages messages;
+  const Profile *profile = findProfile(profileName);
   if (!profile) {
     messages.addError(where, std::string("invalid target profile '") + profileName + "' for Direct3D 9");
     return finish(E_FAIL, messages, outputs);
@@ -423,64 +507,15 @@ HRESULT compile(const std::string &source, const std::string &where, const D3DXM
     return finish(E_NOTIMPL, messages, outputs);
   }
   const bool vertex = profile->name[0] == 'v';
-  const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
-
   std::call_once(glslangReady, [] { glslang::InitializeProcess(); });
-  // Direct3D 9's POSITION is the clip-space position glslang knows as SV_Position.
-  std::string preamble = "#define POSITION SV_Position\n";
-  for (const D3DXMACRO *d = defines; d && d->Name; ++d)
-    preamble += std::string("#define ") + d->Name + " " + (d->Definition ? d->Definition : "") + "\n";
-
-  std::map<std::string, std::string> texts{{where, source}};
-  glslang::TShader shader(stage);
-  const char *strings[] = {source.c_str()};
-  const int lengths[] = {static_cast<int>(source.size())};
-  const char *names[] = {where.c_str()};
-  shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
-  shader.setPreamble(preamble.c_str());
-  shader.setEntryPoint(entry);
-  shader.setSourceEntryPoint(entry);
-  shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
-  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-  shader.setEnvTargetHlslFunctionality1();
-  shader.setAutoMapBindings(true);
-  shader.setAutoMapLocations(true);
-  const EShMessages rules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
-  Includer includer(include, where, &texts);
-  const bool parsed = shader.parse(GetDefaultResources(), 100, false, rules, includer);
-  collectLog(shader.getInfoLog(), where, texts, &messages);
-  if (!parsed || messages.hasErrors()) {
-    if (!messages.hasErrors()) messages.addError(where, "compilation failed");
-    return finish(E_FAIL, messages, outputs);
-  }
-  glslang::TProgram program;
-  program.addShader(&shader);
-  const bool linked = program.link(rules);
-  // glslang only warns when the entry point is missing; D3DX refuses the compile.
-  std::string linkLog = program.getInfoLog();
-  if (linkLog.find("Entry point not found") != std::string::npos) {
-    messages.addError(where, std::string("entry point '") + entry + "' not found");
-    return finish(E_FAIL, messages, outputs);
-  }
-  collectLog(linkLog.c_str(), where, texts, &messages);
-  if (!linked || messages.hasErrors() || !program.getIntermediate(stage)) {
-    if (!messages.hasErrors()) messages.addError(where, std::string("entry point '") + entry + "' not found");
-    return finish(E_FAIL, messages, outputs);
-  }
+  Source source{text, where, {{where, text}}};
+  glslang::TShader shader(vertex ? EShLangVertex : EShLangFragment);
   std::vector<uint32_t> spirv;
-  spv::SpvBuildLogger logger;
-  glslang::SpvOptions spvOptions;
-  spvOptions.generateDebugInfo = false;
-  glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &spvOptions);
-  if (spirv.empty()) {
-    messages.addError(where, "SPIR-V generation failed: " + logger.getAllMessages());
+  if (!parseHlsl(&shader, &source, defines, include, entry, &messages) ||
+      !linkToSpirv(&shader, source, entry, &messages, &spirv))
     return finish(E_FAIL, messages, outputs);
-  }
-
-  Translation translation;
   try {
-    translation = translate(std::move(spirv), vertex, profile->version);
+    return deliver(translate(std::move(spirv), vertex, profile->version), profile->version, messages, outputs);
   } catch (const CompileError &e) {
     messages.addError(where, e.what());
     return finish(e.hr(), messages, outputs);
@@ -488,17 +523,6 @@ HRESULT compile(const std::string &source, const std::string &where, const D3DXM
     messages.addError(where, std::string("translation to GLSL failed: ") + e.what());
     return finish(E_FAIL, messages, outputs);
   }
-
-  const std::vector<uint32_t> words = encodeShaderCode(translation.code);
-  if (outputs.code) {
-    *outputs.code = newBuffer(words.data(), words.size() * 4);
-    if (!*outputs.code) return E_OUTOFMEMORY;
-  }
-  if (outputs.table) {
-    *outputs.table = newConstantTable(profile->version, std::move(translation.constants));
-    if (!*outputs.table) return E_OUTOFMEMORY;
-  }
-  return finish(D3D_OK, messages, outputs);
 }
 
 HRESULT compileChecked(const std::string &source, const std::string &where, const D3DXMACRO *defines,

@@ -1,10 +1,12 @@
 /* The Direct3D 9 subset Glintwork calls, for non-Windows hosts: Direct3DCreate9, the
- * IDirect3D9 object, the device and the resources it draws with. Interfaces carry the
- * methods the program uses, with Direct3D's names and argument lists, in Direct3D's
- * order; methods the layer does not implement are not declared. */
+ * IDirect3D9 object, the device, the resources it draws with and its surfaces.
+ * Interfaces carry the methods the program uses, with Direct3D's names and argument
+ * lists, in Direct3D's order; methods the layer does not implement are not declared.
+ * As the SDK's header does, it brings windows.h along. */
 #ifndef GLINTWORK_D3D9_H
 #define GLINTWORK_D3D9_H
 
+#include "windows.h"
 #include "unknwn.h"
 #include "d3d9types.h"
 #include "d3d9caps.h"
@@ -47,6 +49,7 @@ interface IDirect3DIndexBuffer9;
 interface IDirect3DVertexDeclaration9;
 interface IDirect3DVertexShader9;
 interface IDirect3DPixelShader9;
+interface IDirect3DSurface9;
 
 /* {81BDCBCA-64D4-426D-AE8D-AD0147F4275C} */
 static const IID IID_IDirect3D9 = {0x81bdcbca, 0x64d4, 0x426d, {0xae, 0x8d, 0xad, 0x01, 0x47, 0xf4, 0x27, 0x5c}};
@@ -67,16 +70,23 @@ DECLARE_INTERFACE_(IDirect3DDevice9, IUnknown) {
   STDMETHOD(GetDeviceCaps)(THIS_ D3DCAPS9 *pCaps) PURE;
   STDMETHOD(Present)(THIS_ const RECT *pSourceRect, const RECT *pDestRect, HWND hDestWindowOverride,
                      const RGNDATA *pDirtyRegion) PURE;
+  STDMETHOD(GetBackBuffer)(THIS_ UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                           IDirect3DSurface9 **ppBackBuffer) PURE;
   STDMETHOD(CreateVertexBuffer)(THIS_ UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                 IDirect3DVertexBuffer9 **ppVertexBuffer, HANDLE *pSharedHandle) PURE;
   STDMETHOD(CreateIndexBuffer)(THIS_ UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                IDirect3DIndexBuffer9 **ppIndexBuffer, HANDLE *pSharedHandle) PURE;
+  STDMETHOD(GetRenderTargetData)(THIS_ IDirect3DSurface9 *pRenderTarget, IDirect3DSurface9 *pDestSurface) PURE;
+  STDMETHOD(CreateOffscreenPlainSurface)(THIS_ UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                         IDirect3DSurface9 **ppSurface, HANDLE *pSharedHandle) PURE;
   STDMETHOD(BeginScene)(THIS) PURE;
   STDMETHOD(EndScene)(THIS) PURE;
   STDMETHOD(Clear)(THIS_ DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color, float Z,
                    DWORD Stencil) PURE;
   STDMETHOD(SetTransform)(THIS_ D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) PURE;
   STDMETHOD(GetTransform)(THIS_ D3DTRANSFORMSTATETYPE State, D3DMATRIX *pMatrix) PURE;
+  STDMETHOD(SetViewport)(THIS_ const D3DVIEWPORT9 *pViewport) PURE;
+  STDMETHOD(GetViewport)(THIS_ D3DVIEWPORT9 *pViewport) PURE;
   STDMETHOD(SetRenderState)(THIS_ D3DRENDERSTATETYPE State, DWORD Value) PURE;
   STDMETHOD(GetRenderState)(THIS_ D3DRENDERSTATETYPE State, DWORD *pValue) PURE;
   STDMETHOD(DrawIndexedPrimitive)(THIS_ D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
@@ -124,6 +134,12 @@ DECLARE_INTERFACE_(IDirect3DIndexBuffer9, IDirect3DResource9) {
   STDMETHOD(GetDesc)(THIS_ D3DINDEXBUFFER_DESC *pDesc) PURE;
 };
 
+DECLARE_INTERFACE_(IDirect3DSurface9, IDirect3DResource9) {
+  STDMETHOD(GetDesc)(THIS_ D3DSURFACE_DESC *pDesc) PURE;
+  STDMETHOD(LockRect)(THIS_ D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) PURE;
+  STDMETHOD(UnlockRect)(THIS) PURE;
+};
+
 DECLARE_INTERFACE_(IDirect3DVertexDeclaration9, IUnknown) {
   STDMETHOD(GetDevice)(THIS_ IDirect3DDevice9 **ppDevice) PURE;
   STDMETHOD(GetDeclaration)(THIS_ D3DVERTEXELEMENT9 *pElement, UINT *pNumElements) PURE;
@@ -144,6 +160,7 @@ typedef IDirect3DDevice9 *LPDIRECT3DDEVICE9, *PDIRECT3DDEVICE9;
 typedef IDirect3DResource9 *LPDIRECT3DRESOURCE9, *PDIRECT3DRESOURCE9;
 typedef IDirect3DVertexBuffer9 *LPDIRECT3DVERTEXBUFFER9, *PDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DIndexBuffer9 *LPDIRECT3DINDEXBUFFER9, *PDIRECT3DINDEXBUFFER9;
+typedef IDirect3DSurface9 *LPDIRECT3DSURFACE9, *PDIRECT3DSURFACE9;
 typedef IDirect3DVertexDeclaration9 *LPDIRECT3DVERTEXDECLARATION9, *PDIRECT3DVERTEXDECLARATION9;
 typedef IDirect3DVertexShader9 *LPDIRECT3DVERTEXSHADER9, *PDIRECT3DVERTEXSHADER9;
 typedef IDirect3DPixelShader9 *LPDIRECT3DPIXELSHADER9, *PDIRECT3DPIXELSHADER9;

@@ -38,6 +38,15 @@ typedef struct _D3DMATRIX {
   };
 } D3DMATRIX;
 
+typedef struct _D3DVIEWPORT9 {
+  DWORD X;
+  DWORD Y;
+  DWORD Width;
+  DWORD Height;
+  float MinZ;
+  float MaxZ;
+} D3DVIEWPORT9;
+
 typedef struct _D3DMATERIAL9 {
   D3DCOLORVALUE Diffuse;
   D3DCOLORVALUE Ambient;
@@ -442,6 +451,29 @@ typedef struct _D3DINDEXBUFFER_DESC {
   D3DPOOL Pool;
   UINT Size;
 } D3DINDEXBUFFER_DESC;
+
+typedef struct _D3DSURFACE_DESC {
+  D3DFORMAT Format;
+  D3DRESOURCETYPE Type;
+  DWORD Usage;
+  D3DPOOL Pool;
+  D3DMULTISAMPLE_TYPE MultiSampleType;
+  DWORD MultiSampleQuality;
+  UINT Width;
+  UINT Height;
+} D3DSURFACE_DESC;
+
+typedef struct _D3DLOCKED_RECT {
+  INT Pitch;
+  void *pBits;
+} D3DLOCKED_RECT;
+
+typedef enum _D3DBACKBUFFER_TYPE {
+  D3DBACKBUFFER_TYPE_MONO = 0,
+  D3DBACKBUFFER_TYPE_LEFT = 1,
+  D3DBACKBUFFER_TYPE_RIGHT = 2,
+  D3DBACKBUFFER_TYPE_FORCE_DWORD = 0x7fffffff
+} D3DBACKBUFFER_TYPE;
 
 /* Shader version tokens */
 #define D3DVS_VERSION(major, minor) (0xFFFE0000 | ((major) << 8) | (minor))

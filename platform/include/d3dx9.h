@@ -1,6 +1,7 @@
 /* The D3DX 9 subset Glintwork calls, for non-Windows hosts: vector and matrix math in
  * D3DX's row-vector, right-handed conventions, the HLSL compiler with its constant
- * table, buffers, and the sphere mesh. Only what the program and the layer's tests use. */
+ * table, buffers, saving surfaces as images, and the sphere mesh. Only what the program
+ * and the layer's tests use. */
 #ifndef GLINTWORK_D3DX9_H
 #define GLINTWORK_D3DX9_H
 
@@ -217,6 +218,28 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMAC
                                  LPD3DXCONSTANTTABLE *ppConstantTable);
 #ifdef UNICODE
 #define D3DXCompileShaderFromFile D3DXCompileShaderFromFileW
+#endif
+
+/* ---- Images ---- */
+
+typedef enum _D3DXIMAGE_FILEFORMAT {
+  D3DXIFF_BMP = 0,
+  D3DXIFF_JPG = 1,
+  D3DXIFF_TGA = 2,
+  D3DXIFF_PNG = 3,
+  D3DXIFF_DDS = 4,
+  D3DXIFF_PPM = 5,
+  D3DXIFF_DIB = 6,
+  D3DXIFF_HDR = 7,
+  D3DXIFF_PFM = 8,
+  D3DXIFF_FORCE_DWORD = 0x7fffffff
+} D3DXIMAGE_FILEFORMAT;
+
+HRESULT WINAPI D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DSURFACE9 pSrcSurface, const PALETTEENTRY *pSrcPalette,
+                                      const RECT *pSrcRect);
+#ifdef UNICODE
+#define D3DXSaveSurfaceToFile D3DXSaveSurfaceToFileW
 #endif
 
 /* ---- Meshes ---- */

@@ -1,12 +1,63 @@
 /* The Win32 subset Glintwork calls (USER32, KERNEL32), for non-Windows hosts.
  * Declarations written from the documented API; only what the program and its
- * platform layer use. Under a resource compiler (RC_INVOKED) only the constants
- * are visible, so a .rc file can include this header. */
+ * platform layer use, plus what the real header gives every program of that subset:
+ * the C library's string, memory and wide-character declarations, the memory macros
+ * (ZeroMemory, CopyMemory...), TCHAR and TEXT, and GDI's RGB. Under a resource
+ * compiler (RC_INVOKED) only the constants are visible, so a .rc file can include
+ * this header. Left out: the min and max macros (NOMINMAX is as if defined), which
+ * would break the C++ standard library's std::min and std::max. */
 #ifndef GLINTWORK_WINDOWS_H
 #define GLINTWORK_WINDOWS_H
 
 #ifndef RC_INVOKED
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
 #include "windef.h"
+
+/* ---- Memory, text and sizes every Win32 program takes for granted ------- */
+#define RtlEqualMemory(Destination, Source, Length) (!memcmp((Destination), (Source), (Length)))
+#define RtlCopyMemory(Destination, Source, Length) memcpy((Destination), (Source), (Length))
+#define RtlMoveMemory(Destination, Source, Length) memmove((Destination), (Source), (Length))
+#define RtlFillMemory(Destination, Length, Fill) memset((Destination), (Fill), (Length))
+#define RtlZeroMemory(Destination, Length) memset((Destination), 0, (Length))
+#define EqualMemory RtlEqualMemory
+#define CopyMemory RtlCopyMemory
+#define MoveMemory RtlMoveMemory
+#define FillMemory RtlFillMemory
+#define ZeroMemory RtlZeroMemory
+
+/* Zeroes memory in a way the compiler may not leave out, even when the memory is
+   not read again (passwords, keys). */
+static inline PVOID SecureZeroMemory(PVOID ptr, SIZE_T cnt) {
+  volatile char *bytes = (volatile char *)ptr;
+  while (cnt--) *bytes++ = 0;
+  return ptr;
+}
+
+#define UNREFERENCED_PARAMETER(P) ((void)(P))
+#define ARRAYSIZE(A) (sizeof(A) / sizeof((A)[0]))
+#define MAX_PATH 260
+
+#ifdef UNICODE
+typedef WCHAR TCHAR;
+#define __TEXT(quote) L##quote
+#else
+typedef char TCHAR;
+#define __TEXT(quote) quote
+#endif
+typedef TCHAR *LPTSTR, *PTSTR;
+typedef const TCHAR *LPCTSTR, *PCTSTR;
+#define TEXT(quote) __TEXT(quote)
+
+/* GDI colours */
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
 #endif
 
 /* ---- Resources ---------------------------------------------------------- */
@@ -430,6 +481,14 @@ extern "C" {
 #endif
 
 typedef WORD ATOM;
+
+/* GDI: a palette entry (D3DXSaveSurfaceToFileW takes a palette for indexed formats) */
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -536,6 +595,8 @@ BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
 #define CreateDialogW(instance, name, owner, proc) CreateDialogParamW(instance, name, owner, proc, 0L)
+#define CreateWindowW(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
+  CreateWindowExW(0L, className, windowName, style, x, y, width, height, parent, menu, instance, param)
 
 /* KERNEL32 */
 HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
@@ -581,6 +642,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 #define RegisterClassEx RegisterClassExW
 #define UnregisterClass UnregisterClassW
 #define CreateWindowEx CreateWindowExW
+#define CreateWindow CreateWindowW
 #define SetWindowLongPtr SetWindowLongPtrW
 #define GetWindowLongPtr GetWindowLongPtrW
 #define SetWindowLong SetWindowLongW

@@ -2,6 +2,8 @@
 // the layer's own hook (readable under the offscreen driver, whose drawables are
 // single-buffered); the offscreen driver's fixed display mode; what the layer
 // refuses that Windows may accept. The same device tests against Windows are device_test.cpp.
+#include <cstdio>
+
 #include "d3d9/readback.h"
 #include "device_fixture.h"
 #include "png.h"
@@ -148,6 +150,43 @@ TEST_F(DeviceTest, CallsOutOfRangeAreRefused) {
   ID3DXMesh *sphere = reinterpret_cast<ID3DXMesh *>(1);
   EXPECT_EQ(D3DXCreateSphere(device_, 1.0f, 1, 4, &sphere, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(sphere, nullptr);
+}
+
+// What the layer cannot save or make: file formats besides PNG and BMP, an empty
+// rectangle (no PNG or BMP has no pixels), surfaces of other formats, the second
+// back buffer of a chain it draws as one; a missing folder gives Windows' code.
+TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
+  IDirect3DSurface9 *surface = nullptr;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
+  owned_.push_back(surface);
+  std::remove("refused.img");
+  std::remove("refused.png");
+  const D3DXIMAGE_FILEFORMAT others[] = {D3DXIFF_JPG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_PPM, D3DXIFF_DIB,
+                                         D3DXIFF_HDR, D3DXIFF_PFM};
+  for (D3DXIMAGE_FILEFORMAT format : others)
+    EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.img", format, surface, nullptr, nullptr), E_NOTIMPL) << format;
+  const RECT empty = {4, 4, 4, 8};
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, surface, nullptr, &empty), D3DERR_INVALIDCALL);
+  EXPECT_TRUE(testpng::fileBytes("refused.png").empty());
+  EXPECT_TRUE(testpng::fileBytes("refused.img").empty());
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"no-such-folder\\saved.png", D3DXIFF_PNG, surface, nullptr, nullptr),
+            HRESULT(0x80070003L));  // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
+
+  IDirect3DSurface9 *refused = reinterpret_cast<IDirect3DSurface9 *>(1);
+  EXPECT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &refused, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(refused, nullptr);
+
+  D3DPRESENT_PARAMETERS pp = programPresentation(window_, 64, 48);
+  pp.BackBufferCount = 2;
+  IDirect3DDevice9 *twoBuffers = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                               &twoBuffers),
+            D3D_OK);
+  IDirect3DSurface9 *second = reinterpret_cast<IDirect3DSurface9 *>(1);
+  EXPECT_EQ(twoBuffers->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &second), D3DERR_INVALIDCALL);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(twoBuffers->Release(), 0u);
 }
 
 }  // namespace

@@ -222,6 +222,102 @@ TEST_F(DeviceTest, APixelShaderConstantSetBySetVectorIsThePixelsColour) {
   EXPECT_NEAR(int(p & 0xFF), 153, 1);
 }
 
+// Direct3D puts pixel centres on integer window coordinates (OpenGL on half-integers).
+// A square whose edges lie a quarter pixel past the centres of columns 4 and 8 and
+// rows 2 and 6 covers columns 5..8 and rows 3..6 of its viewport; with half-integer
+// centres it would cover 4..7 and 2..5. Whether the fixed-function pipeline or
+// shaders place it, in the whole back buffer or a smaller viewport, and whatever
+// clip-space w carries the position.
+TEST_F(DeviceTest, EdgesAQuarterPixelPastAPixelCentreCoverThatPixel) {
+  struct Row {
+    const char *context;
+    bool shaders;
+    D3DVIEWPORT9 viewport;
+    float w;
+  } rows[] = {
+      {"fixed function, whole back buffer", false, {0, 0, kWidth, kHeight, 0, 1}, 1.0f},
+      {"fixed function, whole back buffer, w = 2", false, {0, 0, kWidth, kHeight, 0, 1}, 2.0f},
+      {"fixed function, a 64 x 48 viewport at (30, 20)", false, {30, 20, 64, 48, 0, 1}, 1.0f},
+      {"shaders, whole back buffer", true, {0, 0, kWidth, kHeight, 0, 1}, 1.0f},
+      {"shaders, whole back buffer, w = 2", true, {0, 0, kWidth, kHeight, 0, 1}, 2.0f},
+      {"shaders, a 64 x 48 viewport at (30, 20), w = 2", true, {30, 20, 64, 48, 0, 1}, 2.0f},
+  };
+  IDirect3DVertexShader9 *vs = vertexShader(kTransformVertex);
+  ID3DXConstantTable *vsTable = lastVertexTable();
+  ID3DXConstantTable *psTable = nullptr;
+  IDirect3DPixelShader9 *ps = pixelShader(kTintPixel, &psTable);
+  ASSERT_TRUE(vs && ps);
+  const D3DXVECTOR4 white(1.0f, 1.0f, 1.0f, 1.0f);
+  psTable->SetVector(device_, psTable->GetConstantByName(nullptr, "tint"), &white);
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.context);
+    const D3DVIEWPORT9 whole = {0, 0, kWidth, kHeight, 0, 1};
+    device_->SetViewport(&whole);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    ASSERT_EQ(device_->SetViewport(&row.viewport), D3D_OK);
+    // Every clip coordinate times w: the same square after the division.
+    D3DXMATRIX scaleW;
+    D3DXMatrixScaling(&scaleW, row.w, row.w, row.w);
+    scaleW._44 = row.w;
+    device_->SetTransform(D3DTS_PROJECTION, &scaleW);
+    vsTable->SetMatrix(device_, vsTable->GetConstantByName(nullptr, "matWorldViewProj"), &scaleW);
+    device_->SetVertexShader(row.shaders ? vs : nullptr);
+    device_->SetPixelShader(row.shaders ? ps : nullptr);
+    auto clipX = [&](float x) { return x / row.viewport.Width * 2.0f - 1.0f; };
+    auto clipY = [&](float y) { return 1.0f - y / row.viewport.Height * 2.0f; };
+    const float left = clipX(4.25f), right = clipX(8.25f), top = clipY(2.25f), bottom = clipY(6.25f);
+    drawColored({{left, top, 0.5f, kWhite}, {right, top, 0.5f, kWhite}, {right, bottom, 0.5f, kWhite},
+                 {left, bottom, 0.5f, kWhite}},
+                {0, 1, 2, 0, 2, 3});
+    readBack();
+    int covered = 0;
+    LONG minX = LONG(kWidth), minY = LONG(kHeight), maxX = -1, maxY = -1;
+    for (UINT y = 0; y < kHeight; ++y)
+      for (UINT x = 0; x < kWidth; ++x) {
+        if (rgb(int(x), int(y)) != 0xFFFFFFu) continue;
+        ++covered;
+        minX = std::min(minX, LONG(x));
+        maxX = std::max(maxX, LONG(x));
+        minY = std::min(minY, LONG(y));
+        maxY = std::max(maxY, LONG(y));
+      }
+    const LONG x0 = LONG(row.viewport.X), y0 = LONG(row.viewport.Y);
+    EXPECT_EQ(covered, 16);
+    EXPECT_EQ(minX - x0, 5);
+    EXPECT_EQ(maxX - x0, 8);
+    EXPECT_EQ(minY - y0, 3);
+    EXPECT_EQ(maxY - y0, 6);
+  }
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
+// Clear clears inside the viewport only, and a rectangle is cut to it.
+TEST_F(DeviceTest, ClearStaysInsideTheViewport) {
+  D3DVIEWPORT9 viewport = {10, 20, 30, 40, 0.0f, 1.0f};
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+  D3DVIEWPORT9 back = {};
+  ASSERT_EQ(device_->GetViewport(&back), D3D_OK);
+  EXPECT_EQ(back.X, 10u);
+  EXPECT_EQ(back.Height, 40u);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+  const D3DRECT across = {0, 0, LONG(kWidth), 30};
+  EXPECT_EQ(device_->Clear(1, &across, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+  readBack();
+  EXPECT_EQ(rgb(10, 20), 0x0000FFu);  // the rectangle, inside the viewport
+  EXPECT_EQ(rgb(39, 29), 0x0000FFu);
+  EXPECT_EQ(rgb(10, 30), 0xFF0000u);  // the viewport below the rectangle
+  EXPECT_EQ(rgb(39, 59), 0xFF0000u);
+  EXPECT_EQ(rgb(9, 25), 0u);  // outside the viewport: neither
+  EXPECT_EQ(rgb(40, 25), 0u);
+  EXPECT_EQ(rgb(20, 19), 0u);
+  EXPECT_EQ(rgb(20, 60), 0u);
+
+}
+
 TEST_F(DeviceTest, VertexInputsAndVaryingsMatchBySemanticNotByOrder) {
   // The declaration lists the normal before the position; the pixel shader declares
   // its inputs in the opposite order to the vertex shader's outputs.
@@ -404,6 +500,60 @@ TEST_F(DeviceTest, SphereHasD3DXsTopologyWithOutwardFacesInOneSubset) {
   EXPECT_EQ(D3DXCreateSphere(nullptr, 1.0f, 4, 4, &bad, nullptr), D3DERR_INVALIDCALL);
 }
 
+// Meshes of more than 65,536 vertices: 32-bit indices reach past the 16-bit range,
+// and BaseVertexIndex moves 16-bit ones there. The vertices at 65,536 + k form a red
+// triangle on the right; those at k a blue one on the left, which an index cut to
+// 16 bits would draw instead.
+TEST_F(DeviceTest, IndicesReachVerticesPastTheSixteenBitRange) {
+  D3DCAPS9 caps;
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_GT(caps.MaxVertexIndex, 0xFFFFu);
+  const UINT count = 65536 + 3;
+  std::vector<ColorVertex> vertices(count, ColorVertex{0, 0, 0.5f, kBlack});
+  const ColorVertex left[] = {{-0.9f, 0.5f, 0.5f, kBlue}, {-0.1f, 0.5f, 0.5f, kBlue}, {-0.5f, -0.5f, 0.5f, kBlue}};
+  const ColorVertex right[] = {{0.1f, 0.5f, 0.5f, kRed}, {0.9f, 0.5f, 0.5f, kRed}, {0.5f, -0.5f, 0.5f, kRed}};
+  std::copy(left, left + 3, vertices.begin());
+  std::copy(right, right + 3, vertices.begin() + 65536);
+  IDirect3DVertexBuffer9 *vb = vertexBuffer(vertices.data(), UINT(vertices.size() * sizeof(ColorVertex)));
+  const uint32_t wide[] = {65536, 65537, 65538};
+  IDirect3DIndexBuffer9 *ib32 = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(sizeof wide, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib32, nullptr),
+            D3D_OK);
+  owned_.push_back(ib32);
+  void *data = nullptr;
+  ASSERT_EQ(ib32->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, wide, sizeof wide);
+  ASSERT_EQ(ib32->Unlock(), D3D_OK);
+  D3DINDEXBUFFER_DESC desc;
+  ASSERT_EQ(ib32->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Format, D3DFMT_INDEX32);
+  IDirect3DIndexBuffer9 *ib16 = indexBuffer(kOneTriangle);
+  struct Row {
+    const char *context;
+    IDirect3DIndexBuffer9 *indices;
+    INT baseVertex;
+    UINT minIndex;
+  } rows[] = {
+      {"32-bit indices 65,536 .. 65,538", ib32, 0, 65536},
+      {"16-bit indices 0 .. 2 from BaseVertexIndex 65,536", ib16, 65536, 0},
+  };
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetFVF(kColorFvf);
+  device_->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.context);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    device_->SetIndices(row.indices);
+    device_->BeginScene();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.baseVertex, row.minIndex, 3, 0, 1), D3D_OK);
+    device_->EndScene();
+    readBack();
+    EXPECT_EQ(rgb(kWidth * 3 / 4, kHeight / 2), 0xFF0000u);
+    EXPECT_EQ(rgb(kWidth / 4, kHeight / 2), 0u);
+  }
+}
+
 // ---- Reference counts and refusals ----
 
 ULONG referencesOf(IUnknown *object) {
@@ -509,13 +659,15 @@ TEST_F(DeviceTest, CreateDeviceRefusesFormatsInTheWrongRole) {
 
 // Calls that Direct3D's reference rules out in so many words ("must be NULL unless",
 // "must be set to 0 if", "only one vertex processing flag", "must call BeginScene
-// before performing any rendering").
+// before performing any rendering", "a region that cannot exist within the render
+// target surface").
 TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
   if (test_host::underWine())
     GTEST_SKIP() << "Wine 8's d3d9 accepts each of these calls: CreateDevice with no window at all, with a back "
                     "buffer format that is no format or with two vertex processing flags; a draw outside "
                     "BeginScene/EndScene; Clear with a count and no rectangles; Present with a rectangle on a "
-                    "discarding swap chain; an index buffer in a colour format";
+                    "discarding swap chain; an index buffer in a colour format; a viewport reaching past the "
+                    "render target";
   const std::vector<ColorVertex> vertices = triangleAt(0.5f, kWhite);
   IDirect3DVertexBuffer9 *vb = vertexBuffer(vertices.data(), UINT(vertices.size() * sizeof(ColorVertex)));
   IDirect3DIndexBuffer9 *ib = indexBuffer(kOneTriangle);
@@ -533,6 +685,7 @@ TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
     return hr;
   };
   const RECT rect = {0, 0, 8, 8};
+  const D3DVIEWPORT9 pastTheRight = {kWidth - 10, 0, 11, 10, 0, 1}, pastTheBottom = {0, kHeight - 10, 10, 11, 0, 1};
   IDirect3DIndexBuffer9 *colourIndices = nullptr;
   struct Row {
     const char *context;
@@ -554,6 +707,8 @@ TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
        device_->Present(&rect, nullptr, nullptr, nullptr)},
       {"an index buffer in a colour format",
        device_->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &colourIndices, nullptr)},
+      {"a viewport past the right edge of the render target", device_->SetViewport(&pastTheRight)},
+      {"a viewport past the bottom of the render target", device_->SetViewport(&pastTheBottom)},
   };
   if (colourIndices) colourIndices->Release();
   for (const Row &row : rows) EXPECT_EQ(row.result, D3DERR_INVALIDCALL) << row.context;
