@@ -126,7 +126,7 @@ int readMesh(const char* path) {
   int status = faceCount > 0 && faces[faceCount - 1].indices[1] == vertexCount - 1 ? 0 : 4;
   for (int i = 0; i < count; ++i) std::free(names[i]);
   std::free(names);
-  releasePlyReader(reader);
+  ply_release_reader(reader);
   std::fclose(f);
   freeMeshArrays(vertices, faces, faceCount);
   return status;
