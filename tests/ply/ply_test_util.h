@@ -16,6 +16,27 @@
 #endif
 
 #include "ply/plyfile.h"
+#include "tests/host/test_host.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLY_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Caps what a death test's child may allocate at about 1 GB. AddressSanitizer
+// reserves far more address space than that when it starts, so under it the cap
+// is its own largest-allocation limit (max_allocation_size_mb=1024 with
+// allocator_may_return_null=1, as the sanitized runs set).
+inline bool capChildMemory() {
+#if defined(PLY_TEST_ADDRESS_SANITIZER)
+  return true;
+#else
+  return test_host::limitProcessMemory(size_t{1} << 30);
+#endif
+}
 
 // A temporary file holding the given bytes, positioned at its start.
 inline FILE* streamOf(const std::string& bytes) {

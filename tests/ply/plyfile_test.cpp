@@ -768,7 +768,7 @@ TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
 // Reads one record of element "e" with list "v" stored as `stored` from the
 // stream, in a child whose memory is capped at 1 GB — for use inside death tests.
 [[noreturn]] void readOneLimited(FILE* stream, PlyValueType stored) {
-  if (stream == nullptr || !test_host::limitProcessMemory(size_t{1} << 30)) std::exit(101);
+  if (stream == nullptr || !capChildMemory()) std::exit(101);
   int n = 0;
   char** names = nullptr;
   PlyReader* r = ply_open_header(stream, &n, &names);
@@ -949,7 +949,7 @@ TEST(PlyDeathTest, AFailedAllocationIsReportedWithTheReadersLine) {
   if (test_host::underWine())
     GTEST_SKIP() << "Wine does not enforce a job's process memory limit";
   auto reportedBlock = [] {
-    if (!test_host::limitProcessMemory(size_t{1} << 30)) std::exit(101);
+    if (!capChildMemory()) std::exit(101);
     const std::string piped = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
                               "end_header\n" + bytesOf<int32_t>(1073741825, false) + "\x01\x02";
     Reported r = readAllReported(pipeOf(piped), PlyValueType::Int, false);
