@@ -26,8 +26,10 @@ case $bits in
   32)
     command -v qemu-i386 >/dev/null || fail "qemu-i386 is not installed (scripts/setup-deps installs qemu-user)"
     # The tests pass doubles around too: with x87 code a signalling NaN would be
-    # quieted in the test itself, so they use SSE2 as the libraries do.
-    flags="-m32 -msse2 -mfpmath=sse" runner=(qemu-i386) leaks=0 ;;
+    # quieted in the test itself, so they use SSE2 as the libraries do. Under the
+    # emulator the sanitizer misreads the main thread's stack and cannot clear the
+    # poisoning of frames an exception leaves, so stack checks are the 64-bit run's.
+    flags="-m32 -msse2 -mfpmath=sse --param=asan-stack=0" runner=(qemu-i386) leaks=0 ;;
   *) fail "the word size is 64 or 32, not '$bits'" ;;
 esac
 
