@@ -151,6 +151,7 @@ static size_t ply_array_bytes(uint64_t count, size_t size, int line = __builtin_
 }
 
 static double ply_atof(const char* word, size_t length);
+[[noreturn]] static void ply_fread_failed();
 
 // ---------------------------------------------------------------------------
 // Texts and types
@@ -214,50 +215,98 @@ static void ply_grow_line_buffer(size_t needed) {
 }
 
 // Reads the next line into ply_line_buffer and yields false at end of file. The
-// text stops at the first LF, CR or NUL. After an LF the stream stands behind it;
-// after a CR behind it and one LF that follows at once. A NUL ends the text, but
-// the line (and so what is consumed) still runs to the LF.
-static bool ply_read_line(FILE* stream) {
-  size_t length = 0;
-  size_t text_length = 0;
-  bool text_ended = false;
-  bool any = false;
-  for (;;) {
-    int c = ply_getc(stream);
-    if (c > '\r') {  // the common case: a byte with no special meaning
-      any = true;
-      if (!text_ended) {
-        if (length + 1 >= ply_line_capacity) ply_grow_line_buffer(length + 2);
-        ply_line_buffer[length++] = static_cast<char>(c);
-      }
-      continue;
-    }
-    if (c == EOF) {
-      if (!any) return false;
-      break;
-    }
-    any = true;
-    if (c == '\n') break;
-    if (text_ended) continue;
-    if (c == '\r') {
-      int next = ply_getc(stream);
-      if (next != '\n' && next != EOF) std::ungetc(next, stream);
-      break;
-    }
-    if (c == '\0') {
-      text_ended = true;
-      text_length = length;
-      continue;
-    }
-    if (length + 1 >= ply_line_capacity) ply_grow_line_buffer(length + 2);
-    ply_line_buffer[length++] = c == '\t' ? ' ' : static_cast<char>(c);
-  }
-  if (!text_ended) text_length = length;
+// text stops at the first LF, CR or NUL, tabs turned to blanks. After an LF the
+// stream stands behind it; after a CR behind it and one LF that follows at once.
+// A NUL ends the text, but the line (and so what is consumed) still runs to the
+// LF. This reads byte by byte; ply_read_line takes a faster way where it can.
+static bool ply_read_line_bytewise(FILE* stream) {
   if (ply_line_capacity == 0) ply_grow_line_buffer(1);
-  ply_line_buffer[text_length] = '\0';
-  ply_line_length = text_length;
+  // Kept in locals: stores through the buffer could otherwise alias the globals.
+  char* buffer = ply_line_buffer;
+  size_t capacity = ply_line_capacity;
+  size_t length = 0;
+  bool consumed = false;  // a byte other than text: a terminator, a NUL, a control byte
+  int c;
+  for (;;) {
+    c = ply_getc(stream);
+    if (c <= '\r') {
+      if (c == EOF || c == '\n' || c == '\r' || c == '\0') break;
+      consumed = true;
+      if (c == '\t') c = ' ';
+    }
+    if (length + 1 >= capacity) {
+      ply_grow_line_buffer(length + 2);
+      buffer = ply_line_buffer;
+      capacity = ply_line_capacity;
+    }
+    buffer[length++] = static_cast<char>(c);
+  }
+  if (c == EOF && length == 0 && !consumed) return false;
+  buffer[length] = '\0';
+  ply_line_length = length;
+  if (c == '\r') {
+    int next = ply_getc(stream);
+    if (next != '\n' && next != EOF) std::ungetc(next, stream);
+  } else if (c == '\0') {
+    // The text ends here; the line, and what is consumed, runs on to its LF.
+    do c = ply_getc(stream);
+    while (c != '\n' && c != EOF);
+  }
   return true;
 }
+
+#if defined(__GLIBC__)
+// The stream of the reader opened last, while it is read by whole lines: getdelim
+// finds the LF in stdio's buffer at once. It must be a regular file, because a
+// lone CR ends a line before its LF and the bytes after it are then given back
+// (fseek); after one lone CR the stream is read byte by byte.
+static FILE* ply_bulk_stream = nullptr;
+
+static void ply_choose_line_reading(FILE* stream) {
+  int descriptor = fileno(stream);
+  struct stat status;
+  bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  ply_bulk_stream = regular ? stream : nullptr;
+}
+
+static void ply_forget_line_reading(FILE* stream) {
+  if (ply_bulk_stream == stream) ply_bulk_stream = nullptr;
+}
+
+static bool ply_read_line(FILE* stream) {
+  if (stream != ply_bulk_stream) return ply_read_line_bytewise(stream);
+  ssize_t read = getdelim(&ply_line_buffer, &ply_line_capacity, '\n', stream);
+  if (read < 0) {
+    if (errno == ENOMEM || errno == EOVERFLOW) ply_allocation_failed(__LINE__, __FILE__);
+    return false;
+  }
+  char* line = ply_line_buffer;
+  size_t consumed = static_cast<size_t>(read);
+  size_t length = std::strlen(line);  // the text ends at a NUL
+  if (length == consumed && length > 0 && line[length - 1] == '\n') --length;
+  if (void* cr = std::memchr(line, '\r', length)) {
+    size_t at = static_cast<size_t>(static_cast<char*>(cr) - line);
+    size_t after = at + 1;
+    if (after < consumed && line[after] == '\n') ++after;
+    if (after < consumed) {
+      // A lone CR: the line ends there, and the stream gives back what follows.
+      if (std::fseek(stream, -static_cast<long>(consumed - after), SEEK_CUR) != 0) ply_fread_failed();
+      ply_bulk_stream = nullptr;
+    }
+    length = at;
+  }
+  line[length] = '\0';
+  for (char* tab = static_cast<char*>(std::memchr(line, '\t', length)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - line))))
+    *tab = ' ';
+  ply_line_length = length;
+  return true;
+}
+#else
+static void ply_choose_line_reading(FILE*) {}
+static void ply_forget_line_reading(FILE*) {}
+static bool ply_read_line(FILE* stream) { return ply_read_line_bytewise(stream); }
+#endif
 
 static void ply_keep_word(size_t count, char* word) {
   if (count == ply_word_capacity) {
@@ -318,6 +367,7 @@ static void ply_release_element(PlyElementDesc* element) {
 
 void ply_release_reader(PlyReader* reader) {
   if (reader == nullptr) return;
+  ply_forget_line_reading(reader->stream);
   for (int i = 0; i < reader->element_count; ++i) ply_release_element(reader->elements[i]);
   std::free(reader->elements);
   for (int i = 0; i < reader->comment_count; ++i) std::free(reader->comment_texts[i]);
@@ -467,6 +517,7 @@ PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_nam
 
   PlyReader* reader = static_cast<PlyReader*>(ply_checked_alloc(sizeof(PlyReader)));
   *reader = PlyReader{stream, static_cast<PlyEncoding>(0), 0.0f, 0, nullptr, 0, nullptr, 0, nullptr, nullptr};
+  ply_choose_line_reading(stream);
   char** words = nullptr;
   char** names = nullptr;
   try {
@@ -762,9 +813,12 @@ static inline int64_t ply_parse_integer(const char* p, const char** end) {
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   constexpr int64_t kLimit = int64_t{1} << 40;
+  // Up to 18 digits cannot overflow 64 bits; more only saturate.
+  const char* first = p;
   int64_t value = 0;
+  while (static_cast<unsigned>(*p - '0') < 10u && p - first < 18) value = value * 10 + (*p++ - '0');
   while (static_cast<unsigned>(*p - '0') < 10u) {
-    if (value < kLimit) value = value * 10 + (*p - '0');
+    value = kLimit;
     ++p;
   }
   if (value > kLimit) value = kLimit;

@@ -26,9 +26,21 @@ struct SplitLine {
   long positionAfter;
 };
 
-// Splits every line of the bytes, noting the stream position after each.
-std::vector<SplitLine> splitAll(const std::string& bytes) {
-  FILE* f = streamOf(bytes);
+// Splits every line of the bytes, noting the stream position after each (from
+// the start of the bytes). With `afterHeader` the bytes follow a header that a
+// reader has read from the same file, which reads lines in its own way: the lines
+// must come out the same.
+std::vector<SplitLine> splitAll(const std::string& bytes, bool afterHeader = false) {
+  const std::string header = afterHeader ? "ply\nformat ascii 1.0\nend_header\n" : "";
+  FILE* f = streamOf(header + bytes);
+  PlyReader* reader = nullptr;
+  if (afterHeader) {
+    int n = 0;
+    char** names = nullptr;
+    reader = ply_open_header(f, &n, &names);
+    EXPECT_NE(reader, nullptr);
+    std::free(names);
+  }
   std::vector<SplitLine> lines;
   for (;;) {
     int count = -1;
@@ -42,10 +54,11 @@ std::vector<SplitLine> splitAll(const std::string& bytes) {
     SplitLine line;
     for (int i = 0; i < count; ++i) line.words.emplace_back(words[i]);
     line.copy = copy;
-    line.positionAfter = std::ftell(f);
+    line.positionAfter = std::ftell(f) - static_cast<long>(header.size());
     lines.push_back(line);
     std::free(words);
   }
+  ply_release_reader(reader);
   std::fclose(f);
   return lines;
 }
@@ -71,14 +84,18 @@ TEST(PlySplitLine, EndsLinesAtLfCrLfAndLoneCrLeavingTheStreamAfterTheTerminator)
     {"mixed, last line unterminated", "a\r\rb\nc", {{"a"}, {}, {"b"}, {"c"}}, {2, 3, 5, 6}},
     {"blanks and tabs only", " \t \n", {{}}, {4}},
     {"text after a NUL is not part of the line", std::string("a b\0c d\r\ne\n", 11), {{"a", "b"}, {"e"}}, {9, 11}},
+    {"a NUL after a lone carriage return", std::string("a\rb\0c\rd\ne\n", 10), {{"a"}, {"b"}, {"e"}}, {2, 8, 10}},
+    {"tabs between words", "a\t\tb\tc\r\n", {{"a", "b", "c"}}, {8}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    auto lines = splitAll(c.bytes);
-    ASSERT_EQ(lines.size(), c.words.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_THAT(lines[i].words, ElementsAreArray(c.words[i])) << "line " << i;
-      EXPECT_EQ(lines[i].positionAfter, c.positions[i]) << "line " << i;
+    for (bool afterHeader : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (afterHeader ? ", after a header" : ""));
+      auto lines = splitAll(c.bytes, afterHeader);
+      ASSERT_EQ(lines.size(), c.words.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i].words, ElementsAreArray(c.words[i])) << "line " << i;
+        EXPECT_EQ(lines[i].positionAfter, c.positions[i]) << "line " << i;
+      }
     }
   }
 }
