@@ -797,6 +797,28 @@ void ply_reverse_bytes(void* buffer, int size) {
   }
 }
 
+// One item's bytes reversed in place, as ply_reverse_bytes does, for the sizes
+// items have (a whole-word swap, where the compiler has one).
+static inline void ply_swap_item(unsigned char* bytes, size_t size) {
+  if (size == 4) {
+    uint32_t v;
+    std::memcpy(&v, bytes, 4);
+    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    std::memcpy(bytes, &v, 4);
+  } else if (size == 2) {
+    uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    v = static_cast<uint16_t>((v >> 8) | (v << 8));
+    std::memcpy(bytes, &v, 2);
+  } else if (size == 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    v = (v >> 56) | ((v >> 40) & 0xFF00u) | ((v >> 24) & 0xFF0000u) | ((v >> 8) & 0xFF000000u) |
+        ((v << 8) & 0xFF00000000ull) | ((v << 24) & 0xFF0000000000ull) | ((v << 40) & 0xFF000000000000ull) | (v << 56);
+    std::memcpy(bytes, &v, 8);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Ascii items
 
@@ -968,7 +990,7 @@ static inline int ply_read_item_bytes(FILE* stream, PlyEncoding encoding, PlyVal
     return 1;
   }
   ply_read_exactly(stream, bytes, static_cast<size_t>(size));
-  if (encoding != ply_host_encoding) ply_reverse_bytes(bytes, size);
+  if (encoding != ply_host_encoding) ply_swap_item(bytes, static_cast<size_t>(size));
   return size;
 }
 
@@ -1093,8 +1115,8 @@ namespace {
 void convert_items(unsigned char* bytes, size_t count, PlyValueType file_type, bool reverse, unsigned char* destination,
                    PlyValueType stored_type, size_t step) {
   size_t size = static_cast<size_t>(ply_type_size_table[ply_code(file_type)]);
-  if (reverse && size > 1)
-    for (size_t k = 0; k < count; ++k) ply_reverse_bytes(bytes + k * size, static_cast<int>(size));
+  if (reverse)
+    for (size_t k = 0; k < count; ++k) ply_swap_item(bytes + k * size, size);
   ConvertFn fn = convert_table[ply_code(file_type)][ply_code(stored_type)];
   for (size_t k = 0; k < count; ++k) fn(bytes + k * size, destination + k * step);
 }
@@ -1103,8 +1125,8 @@ void convert_items(unsigned char* bytes, size_t count, PlyValueType file_type, b
 // signalling float NaN made quiet, as converting them one by one would.
 void finish_same_type_items(unsigned char* block, size_t count, PlyValueType type, bool reverse) {
   size_t size = static_cast<size_t>(ply_type_size_table[ply_code(type)]);
-  if (reverse && size > 1)
-    for (size_t k = 0; k < count; ++k) ply_reverse_bytes(block + k * size, static_cast<int>(size));
+  if (reverse)
+    for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * size, size);
   if (type != PlyValueType::Float) return;
   for (size_t k = 0; k < count; ++k) {
     uint32_t bits;
@@ -1196,7 +1218,7 @@ static int ply_read_binary_scalar_run(PlyReader* reader, const PlyElementDesc* e
     const PlyPropertyDesc* p = properties[i];
     int size = ply_type_size_table[ply_code(p->value_type)];
     if (flags[i]) {
-      if (reverse && size > 1) ply_reverse_bytes(at, size);
+      if (reverse) ply_swap_item(at, static_cast<size_t>(size));
       convert_table[ply_code(p->value_type)][ply_code(p->stored_type)](at, base + p->stored_offset);
     }
     at += size;
