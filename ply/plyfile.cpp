@@ -194,15 +194,13 @@ static inline int ply_code(PlyValueType type) { return static_cast<int>(type); }
 // Line reading. ply_line_buffer holds the current line, tabs turned to blanks and
 // ended by a NUL where the text ends (at its LF, CR or first NUL byte); words are
 // cut in it in place. ply_line_copy keeps the text before cutting. Both buffers,
-// and the scratch array the words are collected in, grow by doubling.
+// and the word arrays, grow by doubling.
 
 static char* ply_line_buffer = nullptr;
 static size_t ply_line_capacity = 0;
 static size_t ply_line_length = 0;  // of the current line's text
 static char* ply_line_copy = nullptr;
 static size_t ply_line_copy_capacity = 0;
-static char** ply_word_scratch = nullptr;
-static size_t ply_word_capacity = 0;
 
 static void ply_grow_line_buffer(size_t needed) {
   size_t capacity = ply_line_capacity ? ply_line_capacity : 4096;
@@ -308,14 +306,16 @@ static void ply_forget_line_reading(FILE*) {}
 static bool ply_read_line(FILE* stream) { return ply_read_line_bytewise(stream); }
 #endif
 
-static void ply_keep_word(size_t count, char* word) {
-  if (count == ply_word_capacity) {
-    size_t capacity = ply_word_capacity ? ply_word_capacity * 2 : 16;
-    ply_word_scratch = static_cast<char**>(
-        ply_checked_realloc(ply_word_scratch, ply_array_bytes(capacity, sizeof(char*))));
-    ply_word_capacity = capacity;
+// Doubles a word array; on a failure the array is released before it is reported.
+static char** ply_grow_words(char** words, size_t& capacity) {
+  size_t grown = capacity * 2;
+  void* block = grown <= SIZE_MAX / sizeof(char*) ? std::realloc(words, grown * sizeof(char*)) : nullptr;
+  if (block == nullptr) {
+    std::free(words);
+    ply_allocation_failed(__LINE__, __FILE__);
   }
-  ply_word_scratch[count] = word;
+  capacity = grown;
+  return static_cast<char**>(block);
 }
 
 char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
@@ -331,21 +331,24 @@ char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
   }
   std::memcpy(ply_line_copy, ply_line_buffer, size);
 
-  // The words are collected in the shared scratch array and handed out in a
-  // block of their own, so that a failure leaves nothing half-made behind.
+  // Room for 10 words, doubled whenever it is full.
+  size_t capacity = 10;
+  char** words = static_cast<char**>(ply_checked_alloc(capacity * sizeof(char*)));
   size_t count = 0;
   char* p = ply_line_buffer;
   for (;;) {
     while (*p == ' ') ++p;
     if (*p == '\0') break;
-    if (count == static_cast<size_t>(INT_MAX)) ply_allocation_failed(__LINE__, __FILE__);
-    ply_keep_word(count++, p);
+    if (count == static_cast<size_t>(INT_MAX)) {
+      std::free(words);
+      ply_allocation_failed(__LINE__, __FILE__);
+    }
+    if (count == capacity) words = ply_grow_words(words, capacity);
+    words[count++] = p;
     while (*p != ' ' && *p != '\0') ++p;
     if (*p == '\0') break;
     *p++ = '\0';
   }
-  char** words = static_cast<char**>(ply_checked_alloc(ply_array_bytes(count > 0 ? count : 1, sizeof(char*))));
-  if (count > 0) std::memcpy(words, ply_word_scratch, count * sizeof(char*));
   *word_count = static_cast<int>(count);
   *line_copy = ply_line_copy;
   return words;
