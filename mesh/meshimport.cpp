@@ -1,7 +1,8 @@
 // PLY mesh import: asks the PLY reader for the "vertex" positions and the "face"
-// index lists, checks that the result is a mesh the device can draw with 16-bit
-// indices, and computes the normals. Nothing reaches the caller unless the whole
-// import succeeds.
+// index lists, checks that the result is a mesh the device can draw, and
+// computes the normals. Nothing reaches the caller unless the whole import
+// succeeds. Elements are walked by their position in the header, never looked
+// up by name one after another, so a header of many elements costs linear time.
 #include "mesh/meshimport.h"
 
 #include <cstddef>
@@ -11,8 +12,6 @@
 #include "ply/plyfile.h"
 
 namespace {
-
-constexpr int32_t kMaxVertices = 65536;  // indices 0..65535 of a 16-bit index buffer
 
 // The face list is read with its count as a 32-bit integer, so that a count the
 // 8-bit MeshFace::count cannot hold is seen before it is narrowed.
@@ -24,7 +23,10 @@ struct FaceRecord {
 char kNameX[] = "x";
 char kNameY[] = "y";
 char kNameZ[] = "z";
+// The list of a face's vertex indices; files of several common tools name it
+// "vertex_index", which is taken when "vertex_indices" is absent.
 char kNameIndices[] = "vertex_indices";
+char kNameIndicesOtherwise[] = "vertex_index";
 
 PlyPropertyDesc scalarFloat(char* name, int32_t offset) {
   return PlyPropertyDesc{name, PlyValueType::Float, PlyValueType::Float, offset, 0,
@@ -37,9 +39,14 @@ const PlyPropertyDesc kVertexProperties[3] = {
   scalarFloat(kNameZ, offsetof(MeshVertex, z)),
 };
 
-const PlyPropertyDesc kFaceProperty = {kNameIndices, PlyValueType::Int, PlyValueType::Int,
-                                       offsetof(FaceRecord, indices), 1, PlyValueType::UChar,
-                                       PlyValueType::Int, offsetof(FaceRecord, count)};
+PlyPropertyDesc faceList(char* name) {
+  return PlyPropertyDesc{name, PlyValueType::Int, PlyValueType::Int, offsetof(FaceRecord, indices), 1,
+                         PlyValueType::UChar, PlyValueType::Int, offsetof(FaceRecord, count)};
+}
+
+// Arrays are first given room for this many records and then double as records
+// arrive, so that a count the file does not hold cannot claim the memory.
+constexpr int32_t kFirstCapacity = 65536;
 
 void freeFaces(MeshFace* faces, int32_t count) {
   for (int32_t i = 0; i < count; ++i) std::free(faces[i].indices);
@@ -54,13 +61,18 @@ struct ImportState {
   char** names = nullptr;
   MeshVertex* vertices = nullptr;
   int32_t vertexCount = 0;
+  int32_t vertexCapacity = 0;
   MeshFace* faces = nullptr;
   int32_t facesRead = 0;
+  int32_t faceCapacity = 0;
 
+  ImportState() = default;
+  ImportState(const ImportState&) = delete;
+  ImportState& operator=(const ImportState&) = delete;
   ~ImportState() {
     for (int i = 0; i < nameCount; ++i) std::free(names[i]);
     std::free(names);
-    releasePlyReader(reader);
+    ply_release_reader(reader);
     if (stream) std::fclose(stream);
     std::free(vertices);
     freeFaces(faces, facesRead);
@@ -72,13 +84,28 @@ bool fail(MeshImportResult* result, MeshImportFault fault) {
   return false;
 }
 
-void releaseLayout(PlyPropertyDesc** layout, int count) {
-  if (layout == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    std::free(layout[i]->property_name);
-    std::free(layout[i]);
-  }
-  std::free(layout);
+// Room for one more record in an array that grows as records arrive, never past
+// `count`; new room is zeroed (vertex fields the file lacks stay zero). False
+// when the memory cannot be had.
+template <typename T>
+bool makeRoom(T*& array, int32_t& capacity, int32_t count) {
+  int64_t grown = capacity == 0 ? kFirstCapacity : int64_t{capacity} * 2;
+  int32_t wanted = static_cast<int32_t>(grown < count ? grown : count);
+  if (static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(T)) return false;
+  void* block = std::realloc(array, sizeof(T) * static_cast<size_t>(wanted));
+  if (block == nullptr) return false;
+  array = static_cast<T*>(block);
+  std::memset(array + capacity, 0, sizeof(T) * static_cast<size_t>(wanted - capacity));
+  capacity = wanted;
+  return true;
+}
+
+// The name of the face's index list: "vertex_indices", else "vertex_index", else null.
+char* indexListName(PlyElementDesc* face) {
+  int index = -1;
+  if (ply_lookup_property(face, kNameIndices, &index) != nullptr) return kNameIndices;
+  if (ply_lookup_property(face, kNameIndicesOtherwise, &index) != nullptr) return kNameIndicesOtherwise;
+  return nullptr;
 }
 
 // The reader stores a selected property by the kind its header line declares, so a
@@ -86,15 +113,16 @@ void releaseLayout(PlyPropertyDesc** layout, int count) {
 // vertex's floats, and indices declared as a scalar would put a number where the
 // face's pointer goes. Such files are refused: the name of the first misdeclared
 // property, or null.
-const char* misdeclaredProperty(PlyElementDesc* vertex, PlyElementDesc* face) {
+const char* misdeclaredProperty(PlyElementDesc* vertex, PlyElementDesc* face, const char* indexList) {
   for (const PlyPropertyDesc& wanted : kVertexProperties) {
     int index = -1;
     const PlyPropertyDesc* declared = ply_lookup_property(vertex, wanted.property_name, &index);
     if (declared != nullptr && declared->list_flag != 0) return wanted.property_name;
   }
+  if (indexList == nullptr) return nullptr;
   int index = -1;
-  const PlyPropertyDesc* declared = ply_lookup_property(face, kFaceProperty.property_name, &index);
-  if (declared != nullptr && declared->list_flag == 0) return kFaceProperty.property_name;
+  const PlyPropertyDesc* declared = ply_lookup_property(face, indexList, &index);
+  if (declared->list_flag == 0) return indexList;
   return nullptr;
 }
 
@@ -108,9 +136,15 @@ void skipElement(PlyReader* reader, PlyElementDesc* element) {
   for (int32_t i = 0; i < element->record_count; ++i) ply_get_element(reader, &scratch);
 }
 
-void readVertices(ImportState& s, const char* name, int32_t count) {
+bool readVertices(ImportState& s, const char* name, int32_t count, MeshImportResult* result) {
   for (const PlyPropertyDesc& p : kVertexProperties) ply_select_property(s.reader, name, &p);
-  for (int32_t i = 0; i < count; ++i) ply_get_element(s.reader, &s.vertices[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == s.vertexCapacity && !makeRoom(s.vertices, s.vertexCapacity, count))
+      return fail(result, MeshImportFault::OutOfMemory);
+    ply_get_element(s.reader, &s.vertices[i]);
+    s.vertexCount = i + 1;
+  }
+  return true;
 }
 
 // Owns a face's index list until it joins the face array, so that nothing
@@ -120,9 +154,10 @@ struct PendingFace {
   ~PendingFace() { std::free(record.indices); }
 };
 
-bool readFaces(ImportState& s, const char* name, int32_t count, int32_t vertexCount, MeshImportResult* result) {
-  ply_select_property(s.reader, name, &kFaceProperty);
-  int32_t capacity = 0;
+bool readFaces(ImportState& s, const char* name, char* indexList, int32_t count, int32_t vertexCount,
+               MeshImportResult* result) {
+  const PlyPropertyDesc wanted = faceList(indexList);
+  ply_select_property(s.reader, name, &wanted);
   for (int32_t i = 0; i < count; ++i) {
     PendingFace face;
     ply_get_element(s.reader, &face.record);
@@ -139,55 +174,20 @@ bool readFaces(ImportState& s, const char* name, int32_t count, int32_t vertexCo
         return fail(result, MeshImportFault::IndexOutOfRange);
       }
     }
-    if (s.facesRead == capacity) {
-      // Grown as records arrive, so a false count cannot claim memory the file lacks.
-      int64_t grown = capacity == 0 ? 4096 : int64_t{capacity} * 2;
-      capacity = static_cast<int32_t>(grown < count ? grown : count);
-      void* block = std::realloc(s.faces, sizeof(MeshFace) * static_cast<size_t>(capacity));
-      if (block == nullptr) return fail(result, MeshImportFault::OutOfMemory);
-      s.faces = static_cast<MeshFace*>(block);
-    }
+    if (s.facesRead == s.faceCapacity && !makeRoom(s.faces, s.faceCapacity, count))
+      return fail(result, MeshImportFault::OutOfMemory);
     s.faces[s.facesRead++] = MeshFace{static_cast<uint8_t>(record.count), record.indices};
     face.record.indices = nullptr;
   }
   return true;
 }
 
-}  // namespace
-
-void releasePlyReader(PlyReader* reader) {
-  if (reader == nullptr) return;
-  for (int i = 0; i < reader->element_count; ++i) {
-    PlyElementDesc* element = reader->elements[i];
-    releaseLayout(element->properties, element->property_count);
-    std::free(element->store_flags);
-    std::free(element->element_name);
-    std::free(element);
-  }
-  std::free(reader->elements);
-  for (int i = 0; i < reader->comment_count; ++i) std::free(reader->comment_texts[i]);
-  std::free(reader->comment_texts);
-  for (int i = 0; i < reader->info_count; ++i) std::free(reader->info_texts[i]);
-  std::free(reader->info_texts);
-  std::free(reader);
-}
-
-void freeMeshArrays(MeshVertex* vertices, MeshFace* faces, int32_t faceCount) {
-  std::free(vertices);
-  freeFaces(faces, faceCount);
-}
-
-bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                            int32_t* faceCount, MeshImportResult* result) {
-  *result = MeshImportResult{};
-  ImportState s;
-  s.stream = openMeshFile(path);
-  if (s.stream == nullptr) return fail(result, MeshImportFault::CannotOpen);
-  s.reader = ply_open_header(s.stream, &s.nameCount, &s.names);
-  if (s.reader == nullptr) return fail(result, MeshImportFault::HeaderRejected);
-
-  // Check the header's promises before reading a byte of the body.
-  int vertexElement = -1, faceElement = -1;
+// The header's promises, checked before a byte of the body is read: where the
+// two elements stand, and the face's index list (null when it has none).
+bool checkHeader(ImportState& s, const MeshImportOptions& options, int& vertexElement, int& faceElement,
+                 char*& indexList, MeshImportResult* result) {
+  vertexElement = -1;
+  faceElement = -1;
   for (int i = 0; i < s.nameCount; ++i) {
     PlyElementDesc* element = s.reader->elements[i];
     if (element->record_count < 0) {
@@ -200,45 +200,57 @@ bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* ve
   }
   if (vertexElement < 0) return fail(result, MeshImportFault::NoVertexElement);
   if (faceElement < 0) return fail(result, MeshImportFault::NoFaceElement);
-  int32_t nVertices = s.reader->elements[vertexElement]->record_count;
-  if (nVertices > kMaxVertices) {
-    result->value = nVertices;
+  PlyElementDesc* vertex = s.reader->elements[vertexElement];
+  PlyElementDesc* face = s.reader->elements[faceElement];
+  if (vertex->record_count > options.maxVertices) {
+    result->value = vertex->record_count;
+    result->limit = options.maxVertices;
     return fail(result, MeshImportFault::TooManyVertices);
   }
-  int32_t nFaces = s.reader->elements[faceElement]->record_count;
-  if (const char* property = misdeclaredProperty(s.reader->elements[vertexElement], s.reader->elements[faceElement])) {
+  indexList = indexListName(face);
+  if (indexList == nullptr && face->record_count > 0) return fail(result, MeshImportFault::NoIndexList);
+  if (const char* property = misdeclaredProperty(vertex, face, indexList)) {
     result->property = property;
-    result->element = property == kFaceProperty.property_name ? "face" : "vertex";
+    result->element = property == indexList ? "face" : "vertex";
     return fail(result, MeshImportFault::WrongPropertyKind);
   }
+  return true;
+}
 
-  // Vertex fields the file does not provide stay zero.
-  s.vertices = static_cast<MeshVertex*>(std::calloc(nVertices > 0 ? static_cast<size_t>(nVertices) : 1,
-                                                    sizeof(MeshVertex)));
-  if (s.vertices == nullptr) return fail(result, MeshImportFault::OutOfMemory);
-  s.vertexCount = nVertices;
+bool importFile(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
+                int32_t* faceCount, MeshImportResult* result, const MeshImportOptions& options) {
+  ImportState s;
+  s.stream = openMeshFile(path);
+  if (s.stream == nullptr)
+    return fail(result, meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);
+  s.reader = ply_open_header(s.stream, &s.nameCount, &s.names);
+  if (s.reader == nullptr) return fail(result, MeshImportFault::HeaderRejected);
+  int vertexElement = -1, faceElement = -1;
+  char* indexList = nullptr;
+  if (!checkHeader(s, options, vertexElement, faceElement, indexList, result)) return false;
 
   // The body holds the elements in header order: every element up to the later
   // of the two is read, those the mesh does not use only to get past them.
+  int32_t nVertices = s.reader->elements[vertexElement]->record_count;
+  int32_t nFaces = s.reader->elements[faceElement]->record_count;
   int last = vertexElement > faceElement ? vertexElement : faceElement;
   for (int i = 0; i <= last; ++i) {
-    int recordCount = 0, propertyCount = 0;
-    releaseLayout(ply_element_layout(s.reader, s.names[i], &recordCount, &propertyCount), propertyCount);
     if (i == vertexElement) {
-      readVertices(s, s.names[i], nVertices);
-    } else if (i == faceElement) {
-      if (!readFaces(s, s.names[i], nFaces, nVertices, result)) return false;
+      if (!readVertices(s, s.names[i], nVertices, result)) return false;
+    } else if (i == faceElement && indexList != nullptr) {
+      if (!readFaces(s, s.names[i], indexList, nFaces, nVertices, result)) return false;
     } else {
       skipElement(s.reader, s.reader->elements[i]);
     }
   }
-  if (s.faces == nullptr) {
-    s.faces = static_cast<MeshFace*>(std::malloc(sizeof(MeshFace)));
-    if (s.faces == nullptr) return fail(result, MeshImportFault::OutOfMemory);
-  }
+  // Empty arrays are still arrays of their own.
+  if (s.vertices == nullptr && !makeRoom(s.vertices, s.vertexCapacity, 1))
+    return fail(result, MeshImportFault::OutOfMemory);
+  if (s.faces == nullptr && !makeRoom(s.faces, s.faceCapacity, 1)) return fail(result, MeshImportFault::OutOfMemory);
 
   computeVertexNormals(s.facesRead, s.vertices, s.vertexCount, s.faces);
 
+  result->indexProperty = indexList != nullptr ? indexList : "";
   *vertices = s.vertices;
   *vertexCount = s.vertexCount;
   *faces = s.faces;
@@ -249,23 +261,61 @@ bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* ve
   return true;
 }
 
+}  // namespace
+
+void freeMeshArrays(MeshVertex* vertices, MeshFace* faces, int32_t faceCount) {
+  std::free(vertices);
+  freeFaces(faces, faceCount);
+}
+
+bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
+                            int32_t* faceCount, MeshImportResult* result, const MeshImportOptions& options) {
+  *result = MeshImportResult{};
+  if (!options.reportReaderFailures) return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
+  PlyReportFailures reported;
+  try {
+    return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
+  } catch (const PlyFailure& failure) {
+    // Everything the import held was released on the way out.
+    result->message = failure.what();
+    result->value = failure.exit_code();
+    return fail(result, MeshImportFault::ReaderFailed);
+  }
+}
+
 bool importPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
                    int32_t* faceCount) {
   MeshImportResult result;
   return importPlyMeshExplained(path, vertices, vertexCount, faces, faceCount, &result);
 }
 
+bool tryImportPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
+                      int32_t* faceCount, std::string* reason, int32_t maxVertices) {
+  MeshImportOptions options;
+  options.maxVertices = maxVertices;
+  options.reportReaderFailures = true;
+  MeshImportResult result;
+  if (importPlyMeshExplained(path, vertices, vertexCount, faces, faceCount, &result, options)) return true;
+  *reason = describeMeshImportFault(result);
+  return false;
+}
+
 std::string describeMeshImportFault(const MeshImportResult& r) {
   switch (r.fault) {
     case MeshImportFault::None: return "imports";
     case MeshImportFault::CannotOpen: return "the file cannot be opened";
+    case MeshImportFault::IsDirectory: return "the file cannot be opened: it is a directory";
     case MeshImportFault::HeaderRejected: return "the header is not one the PLY reader accepts";
     case MeshImportFault::NoVertexElement: return "there is no \"vertex\" element";
     case MeshImportFault::NoFaceElement: return "there is no \"face\" element";
+    case MeshImportFault::NoIndexList:
+      return "the \"face\" element has no \"vertex_indices\" (or \"vertex_index\") list";
     case MeshImportFault::NegativeCount:
       return "element \"" + r.element + "\" has a negative count, " + std::to_string(r.value);
     case MeshImportFault::TooManyVertices:
-      return std::to_string(r.value) + " vertices, more than the 65536 that 16-bit indices reach";
+      if (r.limit == kMaxMeshVertices)
+        return std::to_string(r.value) + " vertices, more than the 65536 that 16-bit indices reach";
+      return std::to_string(r.value) + " vertices, more than the " + std::to_string(r.limit) + " taken here";
     case MeshImportFault::TooFewIndices:
       return "face " + std::to_string(r.face) + " has " + std::to_string(r.value) + " indices, fewer than 3";
     case MeshImportFault::TooManyIndices:
@@ -279,6 +329,7 @@ std::string describeMeshImportFault(const MeshImportResult& r) {
       return "property \"" + r.property + "\" of element \"" + r.element + "\" is " +
              (r.element == "face" ? "a scalar, not a list of indices" : "a list, not a scalar coordinate");
     case MeshImportFault::OutOfMemory: return "not enough memory for the mesh arrays";
+    case MeshImportFault::ReaderFailed: return r.message;
   }
   return "unknown fault";
 }

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-struct PlyReader;
-
 // One vertex; its bytes are the vertex buffer's layout (position, normal).
 struct MeshVertex {
   float x, y, z;
@@ -38,42 +36,70 @@ void computeVertexNormals(int32_t faceCount, MeshVertex* vertices, int32_t verte
 
 void freeMeshArrays(MeshVertex* vertices, MeshFace* faces, int32_t faceCount);
 
+// The most vertices the catalogue takes: indices 0..65535 of a 16-bit index buffer.
+constexpr int32_t kMaxMeshVertices = 65536;
+
 // Why an import failed, for tools that explain it.
 enum class MeshImportFault {
   None,
   CannotOpen,
+  IsDirectory,
   HeaderRejected,
   NoVertexElement,
   NoFaceElement,
+  NoIndexList,        // the face element has neither "vertex_indices" nor "vertex_index"
   NegativeCount,      // element: which one; value: the count
-  TooManyVertices,    // value: the vertex count
+  TooManyVertices,    // value: the vertex count; limit: the most taken
   TooFewIndices,      // face: which one; value: its index count
   TooManyIndices,     // face: which one; value: its index count
   IndexOutOfRange,    // face, value: the index; vertexCount
   WrongPropertyKind,  // element, property: a coordinate declared as a list or the indices as a scalar
   OutOfMemory,
+  ReaderFailed,       // a damaged body (or a failed allocation) the reader reported: message, value: its exit code
 };
 
 struct MeshImportResult {
   MeshImportFault fault = MeshImportFault::None;
-  std::string element;     // the element a count or property fault is about
-  std::string property;    // the property a kind fault is about
+  std::string element;        // the element a count or property fault is about
+  std::string property;       // the property a kind fault is about
+  std::string message;        // the reader's message
+  std::string indexProperty;  // on success: the face list the indices came from
   int32_t face = 0;
   int64_t value = 0;
   int32_t vertexCount = 0;
+  int64_t limit = 0;
+};
+
+// What one import takes and what it does with a damaged body. The defaults are
+// the catalogue's.
+struct MeshImportOptions {
+  // More vertices are refused; a caller that draws with 32-bit indices may raise it.
+  int32_t maxVertices = kMaxMeshVertices;
+  // True: a damaged body (anything the reader would end the process for) fails
+  // the import as ReaderFailed, everything released, instead of ending the process.
+  bool reportReaderFailures = false;
 };
 
 // importPlyMesh with the reason for a failure.
 bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                            int32_t* faceCount, MeshImportResult* result);
+                            int32_t* faceCount, MeshImportResult* result,
+                            const MeshImportOptions& options = MeshImportOptions{});
+
+// For a file the user chose while the program runs: never ends the process.
+// False, with nothing handed out, and `reason` set to the one line plyinfo gives
+// for the file (why it does not import, or the reader's message for a damaged
+// body).
+bool tryImportPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
+                      int32_t* faceCount, std::string* reason, int32_t maxVertices = kMaxMeshVertices);
 
 // One line saying why an import failed ("face 12 has index 70000, outside 0..35946").
 std::string describeMeshImportFault(const MeshImportResult& result);
 
-// Opens a program path ("data\\bun_zipper.ply") for binary reading on this host.
+// Opens a program path ("data\\bun_zipper.ply") for binary reading on this host;
+// null for a directory, as for a file that cannot be opened.
 FILE* openMeshFile(const char* path);
 
-// Releases a reader with all of its descriptions and kept texts (not its stream).
-void releasePlyReader(PlyReader* reader);
+// True when the program path names a directory.
+bool meshPathIsDirectory(const char* path);
 
 #endif

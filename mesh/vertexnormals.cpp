@@ -3,7 +3,13 @@
 // fields themselves; all arithmetic is single precision.
 #include "mesh/meshimport.h"
 
+#include <cfloat>
 #include <cmath>
+
+// The normals are the same bits on every build only if a float expression is
+// evaluated as float: 32-bit x86 builds must use SSE2 (-mfpmath=sse), not the x87
+// unit's 80-bit registers.
+static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be evaluated in single precision");
 
 void computeVertexNormals(int32_t faceCount, MeshVertex* vertices, int32_t vertexCount, const MeshFace* faces) {
   for (int32_t i = 0; i < vertexCount; ++i) {

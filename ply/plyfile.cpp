@@ -1,17 +1,34 @@
 // The PLY reader: header parsing, property selection and record reading.
 //
-// Speed comes from reading without per-call stdio locking, splitting ascii lines
-// in place, reading runs of binary scalars with one call, and converting through
-// per-type code instead of a switch per item. None of it is visible: every value
-// stored, every message, exit code and the stream position after each record are
-// those of the plain item-by-item reading described in plyfile.h.
+// What the caller sees (every value stored, every message and exit code, the
+// stream position after each call) is the plain item-by-item reading described
+// in plyfile.h: get_binary_item or get_ascii_item for every item, then
+// store_item. The record readers get there faster, through the same conversion
+// functions: they read runs of binary scalars and whole lists with one call,
+// copy items whose stored type is their file type, cut ascii lines in place and
+// read stdio without per-call locking.
+//
+// Every size computed from file data is checked before it is used, so that no
+// count can wrap an allocation on a 32-bit host; a list that cannot fit in what
+// is left of its line (ascii) or of a regular file (binary) ends as the short
+// read it would become, before its block is allocated.
+
+// 64-bit file offsets on 32-bit POSIX hosts, for the length of large files.
+#define _FILE_OFFSET_BITS 64
+
 #include "plyfile.h"
+
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,18 +40,38 @@ const int ply_type_size_table[9] = {0, 1, 2, 4, 1, 2, 4, 4, 8};
 PlyEncoding ply_host_encoding = static_cast<PlyEncoding>(0);
 bool ply_sizes_verified = false;
 
-#ifdef GLINTWORK_PLY_FUZZ
-// Fuzzing build: the harness decides what ending the process means, so that the
-// documented exits can be told apart from real faults.
-[[noreturn]] void ply_fuzz_exit(int code);
-[[noreturn]] static void ply_exit(int code) { ply_fuzz_exit(code); }
-#else
-[[noreturn]] static void ply_exit(int code) { std::exit(code); }
-#endif
+// ---------------------------------------------------------------------------
+// Failures: printed with their exit, or, inside a PlyReportFailures, thrown.
+
+static int ply_report_depth = 0;
+
+PlyFailure::PlyFailure(int exit_code, const char* message) noexcept : exit_code_(exit_code) {
+  std::snprintf(message_, sizeof message_, "%s", message);
+}
+
+PlyReportFailures::PlyReportFailures() noexcept { ++ply_report_depth; }
+PlyReportFailures::~PlyReportFailures() { --ply_report_depth; }
+
+// Ends the process with the message (its line feed added), or reports it.
+[[noreturn]] static void ply_fail(int code, const char* message) {
+  if (ply_report_depth > 0) throw PlyFailure(code, message);
+  std::fprintf(stderr, "%s\n", message);
+  std::exit(code);
+}
+
+[[gnu::format(printf, 2, 3)]] [[noreturn]] static void ply_failf(int code, const char* format, ...) {
+  char message[160];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  ply_fail(code, message);
+}
 
 // ---------------------------------------------------------------------------
-// Host stdio without per-call locking: the reader is single-threaded by contract.
-// This is the reader's only host difference.
+// Host stdio without per-call locking (the reader is single-threaded by
+// contract), and the length of a regular file. These are the reader's only host
+// differences.
 
 static inline int ply_getc(FILE* stream) {
 #if defined(_WIN32)
@@ -54,13 +91,34 @@ static inline size_t ply_read_bytes(void* buffer, size_t size, FILE* stream) {
 #endif
 }
 
+// The bytes between the stream's position and its end when it reads a regular
+// file; -1 when that is unknown (a pipe, a stream in memory).
+static int64_t ply_bytes_left(FILE* stream) {
+#if defined(_WIN32)
+  struct _stati64 status;
+  if (_fstati64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  int64_t position = _ftelli64(stream);
+#else
+  int descriptor = fileno(stream);
+  struct stat status;
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  int64_t position = ftello(stream);
+#endif
+  if (position < 0) return -1;
+  int64_t size = static_cast<int64_t>(status.st_size);
+  return size > position ? size - position : 0;
+}
+
 // ---------------------------------------------------------------------------
-// Allocation: every failure reports the requesting line and this file, then ends
-// the process, so no caller ever goes on with a null block.
+// Allocation: every failure reports the requesting line and the name of its
+// source file, then ends the process (or is reported), so no caller ever goes
+// on with a null block.
 
 [[noreturn]] static void ply_allocation_failed(int line, const char* file) {
-  std::fprintf(stderr, "Memory allocation bombed on line %d in %s\n", line, file);
-  ply_exit(1);
+  const char* name = file;
+  for (const char* p = file; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  ply_failf(1, "Memory allocation bombed on line %d in %s", line, name);
 }
 
 void* ply_checked_alloc(size_t size, int line, const char* file) {
@@ -76,8 +134,7 @@ static void* ply_checked_realloc(void* block, size_t size, int line = __builtin_
   return grown;
 }
 
-static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(),
-                                const char* file = __builtin_FILE()) {
+static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
   size_t size = std::strlen(text) + 1;
   char* copy = static_cast<char*>(std::malloc(size));
   if (copy == nullptr) ply_allocation_failed(line, file);
@@ -85,7 +142,16 @@ static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(),
   return copy;
 }
 
+// count * size in bytes; a product that size_t cannot hold is a request no host
+// can grant, reported as the failed allocation it would be.
+static size_t ply_array_bytes(uint64_t count, size_t size, int line = __builtin_LINE(),
+                              const char* file = __builtin_FILE()) {
+  if (size != 0 && count > SIZE_MAX / size) ply_allocation_failed(line, file);
+  return static_cast<size_t>(count) * size;
+}
+
 static double ply_atof(const char* word, size_t length);
+[[noreturn]] static void ply_fread_failed();
 
 // ---------------------------------------------------------------------------
 // Texts and types
@@ -110,9 +176,8 @@ void ply_verify_type_sizes() {
                              static_cast<int>(sizeof(double))};
   for (int code = 1; code <= 8; ++code) {
     if (ply_type_size_table[code] != host_sizes[code]) {
-      std::fputs("ply: Type sizes do not match built-in types\n", stderr);
-      std::fputs("ply: Exiting...\n", stderr);
-      ply_exit(1);
+      if (ply_report_depth == 0) std::fputs("ply: Type sizes do not match built-in types\n", stderr);
+      ply_fail(1, ply_report_depth == 0 ? "ply: Exiting..." : "ply: Type sizes do not match built-in types");
     }
   }
   ply_sizes_verified = true;
@@ -128,96 +193,163 @@ static inline int ply_code(PlyValueType type) { return static_cast<int>(type); }
 // ---------------------------------------------------------------------------
 // Line reading. ply_line_buffer holds the current line, tabs turned to blanks and
 // ended by a NUL where the text ends (at its LF, CR or first NUL byte); words are
-// cut in it in place. ply_line_copy keeps the text before cutting.
+// cut in it in place. ply_line_copy keeps the text before cutting. Both buffers,
+// and the word arrays, grow by doubling.
 
 static char* ply_line_buffer = nullptr;
 static size_t ply_line_capacity = 0;
+static size_t ply_line_length = 0;  // of the current line's text
 static char* ply_line_copy = nullptr;
 static size_t ply_line_copy_capacity = 0;
 
 static void ply_grow_line_buffer(size_t needed) {
   size_t capacity = ply_line_capacity ? ply_line_capacity : 4096;
-  while (capacity < needed) capacity *= 2;
+  while (capacity < needed) {
+    if (capacity > SIZE_MAX / 2) ply_allocation_failed(__LINE__, __FILE__);
+    capacity *= 2;
+  }
   ply_line_buffer = static_cast<char*>(ply_checked_realloc(ply_line_buffer, capacity));
   ply_line_capacity = capacity;
 }
 
-// Reads the next line into ply_line_buffer and yields the length of its text, or
-// -1 at end of file. The text stops at the first LF, CR or NUL. After an LF the
+// Reads the next line into ply_line_buffer and yields false at end of file. The
+// text stops at the first LF, CR or NUL, tabs turned to blanks. After an LF the
 // stream stands behind it; after a CR behind it and one LF that follows at once.
-// A NUL ends the text, but the line (and so what is consumed) still runs to LF.
-static long ply_read_line(FILE* stream) {
-  size_t length = 0;
-  size_t text_length = 0;
-  bool text_ended = false;
-  bool any = false;
-  for (;;) {
-    int c = ply_getc(stream);
-    if (c > '\r') {  // the common case: a byte with no special meaning
-      any = true;
-      if (!text_ended) {
-        if (length + 1 >= ply_line_capacity) ply_grow_line_buffer(length + 2);
-        ply_line_buffer[length++] = static_cast<char>(c);
-      }
-      continue;
-    }
-    if (c == EOF) {
-      if (!any) return -1;
-      break;
-    }
-    any = true;
-    if (c == '\n') break;
-    if (text_ended) continue;
-    if (c == '\r') {
-      int next = ply_getc(stream);
-      if (next != '\n' && next != EOF) std::ungetc(next, stream);
-      break;
-    }
-    if (c == '\0') {
-      text_ended = true;
-      text_length = length;
-      continue;
-    }
-    if (length + 1 >= ply_line_capacity) ply_grow_line_buffer(length + 2);
-    ply_line_buffer[length++] = c == '\t' ? ' ' : static_cast<char>(c);
-  }
-  if (!text_ended) text_length = length;
+// A NUL ends the text, but the line (and so what is consumed) still runs to the
+// LF. This reads byte by byte; ply_read_line takes a faster way where it can.
+static bool ply_read_line_bytewise(FILE* stream) {
   if (ply_line_capacity == 0) ply_grow_line_buffer(1);
-  ply_line_buffer[text_length] = '\0';
-  return static_cast<long>(text_length);
+  // Kept in locals: stores through the buffer could otherwise alias the globals.
+  char* buffer = ply_line_buffer;
+  size_t capacity = ply_line_capacity;
+  size_t length = 0;
+  bool consumed = false;  // a byte other than text: a terminator, a NUL, a control byte
+  int c;
+  for (;;) {
+    c = ply_getc(stream);
+    if (c <= '\r') {
+      if (c == EOF || c == '\n' || c == '\r' || c == '\0') break;
+      consumed = true;
+      if (c == '\t') c = ' ';
+    }
+    if (length + 1 >= capacity) {
+      ply_grow_line_buffer(length + 2);
+      buffer = ply_line_buffer;
+      capacity = ply_line_capacity;
+    }
+    buffer[length++] = static_cast<char>(c);
+  }
+  if (c == EOF && length == 0 && !consumed) return false;
+  buffer[length] = '\0';
+  ply_line_length = length;
+  if (c == '\r') {
+    int next = ply_getc(stream);
+    if (next != '\n' && next != EOF) std::ungetc(next, stream);
+  } else if (c == '\0') {
+    // The text ends here; the line, and what is consumed, runs on to its LF.
+    do c = ply_getc(stream);
+    while (c != '\n' && c != EOF);
+  }
+  return true;
+}
+
+#if defined(__GLIBC__)
+// The stream of the reader opened last, while it is read by whole lines: getdelim
+// finds the LF in stdio's buffer at once. It must be a regular file, because a
+// lone CR ends a line before its LF and the bytes after it are then given back
+// (fseek); after one lone CR the stream is read byte by byte.
+static FILE* ply_bulk_stream = nullptr;
+
+static void ply_choose_line_reading(FILE* stream) {
+  int descriptor = fileno(stream);
+  struct stat status;
+  bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  ply_bulk_stream = regular ? stream : nullptr;
+}
+
+static void ply_forget_line_reading(FILE* stream) {
+  if (ply_bulk_stream == stream) ply_bulk_stream = nullptr;
+}
+
+static bool ply_read_line(FILE* stream) {
+  if (stream != ply_bulk_stream) return ply_read_line_bytewise(stream);
+  ssize_t read = getdelim(&ply_line_buffer, &ply_line_capacity, '\n', stream);
+  if (read < 0) {
+    if (errno == ENOMEM || errno == EOVERFLOW) ply_allocation_failed(__LINE__, __FILE__);
+    return false;
+  }
+  char* line = ply_line_buffer;
+  size_t consumed = static_cast<size_t>(read);
+  size_t length = std::strlen(line);  // the text ends at a NUL
+  if (length == consumed && length > 0 && line[length - 1] == '\n') --length;
+  if (void* cr = std::memchr(line, '\r', length)) {
+    size_t at = static_cast<size_t>(static_cast<char*>(cr) - line);
+    size_t after = at + 1;
+    if (after < consumed && line[after] == '\n') ++after;
+    if (after < consumed) {
+      // A lone CR: the line ends there, and the stream gives back what follows.
+      if (std::fseek(stream, -static_cast<long>(consumed - after), SEEK_CUR) != 0) ply_fread_failed();
+      ply_bulk_stream = nullptr;
+    }
+    length = at;
+  }
+  line[length] = '\0';
+  for (char* tab = static_cast<char*>(std::memchr(line, '\t', length)); tab != nullptr;
+       tab = static_cast<char*>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - line))))
+    *tab = ' ';
+  ply_line_length = length;
+  return true;
+}
+#else
+static void ply_choose_line_reading(FILE*) {}
+static void ply_forget_line_reading(FILE*) {}
+static bool ply_read_line(FILE* stream) { return ply_read_line_bytewise(stream); }
+#endif
+
+// Doubles a word array; on a failure the array is released before it is reported.
+static char** ply_grow_words(char** words, size_t& capacity) {
+  size_t grown = capacity * 2;
+  void* block = grown <= SIZE_MAX / sizeof(char*) ? std::realloc(words, grown * sizeof(char*)) : nullptr;
+  if (block == nullptr) {
+    std::free(words);
+    ply_allocation_failed(__LINE__, __FILE__);
+  }
+  capacity = grown;
+  return static_cast<char**>(block);
 }
 
 char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
-  long length = ply_read_line(stream);
-  if (length < 0) {
+  if (!ply_read_line(stream)) {
     *word_count = 0;
     *line_copy = nullptr;
     return nullptr;
   }
-  size_t size = static_cast<size_t>(length) + 1;
+  size_t size = ply_line_length + 1;
   if (size > ply_line_copy_capacity) {
     ply_line_copy = static_cast<char*>(ply_checked_realloc(ply_line_copy, size));
     ply_line_copy_capacity = size;
   }
   std::memcpy(ply_line_copy, ply_line_buffer, size);
 
-  int capacity = 10;
-  char** words = static_cast<char**>(ply_checked_alloc(sizeof(char*) * capacity));
-  int count = 0;
+  // Room for 10 words, doubled whenever it is full.
+  size_t capacity = 10;
+  char** words = static_cast<char**>(ply_checked_alloc(capacity * sizeof(char*)));
+  size_t count = 0;
   char* p = ply_line_buffer;
   for (;;) {
     while (*p == ' ') ++p;
     if (*p == '\0') break;
-    if (count == capacity) {
-      capacity += 10;
-      words = static_cast<char**>(ply_checked_realloc(words, sizeof(char*) * capacity));
+    if (count == static_cast<size_t>(INT_MAX)) {
+      std::free(words);
+      ply_allocation_failed(__LINE__, __FILE__);
     }
+    if (count == capacity) words = ply_grow_words(words, capacity);
     words[count++] = p;
     while (*p != ' ' && *p != '\0') ++p;
     if (*p == '\0') break;
     *p++ = '\0';
   }
-  *word_count = count;
+  *word_count = static_cast<int>(count);
   *line_copy = ply_line_copy;
   return words;
 }
@@ -236,8 +368,9 @@ static void ply_release_element(PlyElementDesc* element) {
   std::free(element);
 }
 
-// Frees a reader whose header was rejected; the stream stays open.
-static void ply_release_rejected(PlyReader* reader) {
+void ply_release_reader(PlyReader* reader) {
+  if (reader == nullptr) return;
+  ply_forget_line_reading(reader->stream);
   for (int i = 0; i < reader->element_count; ++i) ply_release_element(reader->elements[i]);
   std::free(reader->elements);
   for (int i = 0; i < reader->comment_count; ++i) std::free(reader->comment_texts[i]);
@@ -247,28 +380,31 @@ static void ply_release_rejected(PlyReader* reader) {
   std::free(reader);
 }
 
-// Appends one entry to a description array: the first entry is a fresh block,
-// later ones enlarge the array by one.
+// Makes room for one more entry in a description array, whose capacity is the
+// smallest power of two that holds its count: the first entry is a fresh block,
+// and the array doubles whenever a count that is a power of two grows.
 template <typename T>
-static void ply_append(T**& array, int32_t& count, T* entry) {
-  if (count == 0)
+static void ply_reserve_entry(T**& array, int32_t count) {
+  if (count == INT32_MAX) ply_allocation_failed(__LINE__, __FILE__);
+  if (count == 0) {
     array = static_cast<T**>(ply_checked_alloc(sizeof(T*)));
-  else
-    array = static_cast<T**>(ply_checked_realloc(array, sizeof(T*) * (static_cast<size_t>(count) + 1)));
-  array[count++] = entry;
+  } else if ((count & (count - 1)) == 0) {
+    array = static_cast<T**>(ply_checked_realloc(array, ply_array_bytes(uint64_t{2} * static_cast<uint32_t>(count),
+                                                                        sizeof(T*))));
+  }
 }
 
 static inline int32_t ply_atoi(const char* text);
 
+// Each new description joins the reader before anything else is allocated for
+// it, so that a failure part way leaves everything reachable for the release.
 int ply_declare_element(PlyReader* reader, char** words, int word_count) {
   if (word_count < 3) return 0;
+  ply_reserve_entry(reader->elements, reader->element_count);
   PlyElementDesc* element = static_cast<PlyElementDesc*>(ply_checked_alloc(sizeof(PlyElementDesc)));
+  *element = PlyElementDesc{nullptr, ply_atoi(words[2]), 0, nullptr, nullptr};
+  reader->elements[reader->element_count++] = element;
   element->element_name = ply_checked_strdup(words[1]);
-  element->record_count = ply_atoi(words[2]);
-  element->property_count = 0;
-  element->properties = nullptr;
-  element->store_flags = nullptr;
-  ply_append(reader->elements, reader->element_count, element);
   return 1;
 }
 
@@ -276,34 +412,32 @@ int ply_declare_property(PlyReader* reader, char** words, int word_count) {
   if (reader->element_count == 0) return 0;
   bool list = word_count >= 2 && ply_same_text(words[1], "list");
   if (word_count < (list ? 5 : 3)) return 0;
-  PlyPropertyDesc* property = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
-  property->stored_type = PlyValueType::Invalid;
-  property->stored_offset = 0;
-  property->stored_count_type = PlyValueType::Invalid;
-  property->stored_count_offset = 0;
-  if (list) {
-    property->count_type = ply_type_code(words[2]);
-    property->value_type = ply_type_code(words[3]);
-    property->property_name = ply_checked_strdup(words[4]);
-    property->list_flag = 1;
-  } else {
-    property->count_type = PlyValueType::Invalid;
-    property->value_type = ply_type_code(words[1]);
-    property->property_name = ply_checked_strdup(words[2]);
-    property->list_flag = 0;
-  }
   PlyElementDesc* element = reader->elements[reader->element_count - 1];
-  ply_append(element->properties, element->property_count, property);
+  ply_reserve_entry(element->properties, element->property_count);
+  PlyPropertyDesc* property = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+  if (list) {
+    *property = PlyPropertyDesc{nullptr, ply_type_code(words[3]), PlyValueType::Invalid, 0, 1,
+                                ply_type_code(words[2]), PlyValueType::Invalid, 0};
+  } else {
+    *property = PlyPropertyDesc{nullptr, ply_type_code(words[1]), PlyValueType::Invalid, 0, 0,
+                                PlyValueType::Invalid, PlyValueType::Invalid, 0};
+  }
+  element->properties[element->property_count++] = property;
+  property->property_name = ply_checked_strdup(words[list ? 4 : 2]);
   return 1;
 }
 
-void ply_keep_comment(PlyReader* reader, const char* text) {
-  ply_append(reader->comment_texts, reader->comment_count, ply_checked_strdup(text));
+static void ply_keep_text(char**& texts, int32_t& count, const char* text) {
+  ply_reserve_entry(texts, count);
+  texts[count] = ply_checked_strdup(text);
+  ++count;
 }
 
-void ply_keep_info(PlyReader* reader, const char* text) {
-  ply_append(reader->info_texts, reader->info_count, ply_checked_strdup(text));
+void ply_keep_comment(PlyReader* reader, const char* text) {
+  ply_keep_text(reader->comment_texts, reader->comment_count, text);
 }
+
+void ply_keep_info(PlyReader* reader, const char* text) { ply_keep_text(reader->info_texts, reader->info_count, text); }
 
 // The free text of a comment or obj_info line: the kept copy after the keyword
 // (wherever the keyword stands) and the blanks that follow it.
@@ -313,82 +447,105 @@ static const char* ply_text_after_keyword(char* const* words, const char* copy) 
   return text;
 }
 
+// Handles one header line; false when it rejects the header. Sets `done` at end_header.
+static bool ply_header_line(PlyReader* reader, char** words, int count, const char* copy, bool& have_format,
+                            bool& done) {
+  if (count == 0) return true;
+  const char* keyword = words[0];
+  if (ply_same_text(keyword, "format")) {
+    if (count != 3) return false;
+    if (ply_same_text(words[1], "ascii")) {
+      reader->encoding = PlyEncoding::Ascii;
+    } else if (ply_same_text(words[1], "binary_big_endian")) {
+      reader->encoding = PlyEncoding::BinaryBigEndian;
+    } else if (ply_same_text(words[1], "binary_little_endian")) {
+      reader->encoding = PlyEncoding::BinaryLittleEndian;
+    } else {
+      return false;
+    }
+    reader->format_version = static_cast<float>(ply_atof(words[2], std::strlen(words[2])));
+    have_format = true;
+  } else if (ply_same_text(keyword, "element")) {
+    return ply_declare_element(reader, words, count) != 0;
+  } else if (ply_same_text(keyword, "property")) {
+    return ply_declare_property(reader, words, count) != 0;
+  } else if (ply_same_text(keyword, "comment")) {
+    ply_keep_comment(reader, ply_text_after_keyword(words, copy));
+  } else if (ply_same_text(keyword, "obj_info")) {
+    ply_keep_info(reader, ply_text_after_keyword(words, copy));
+  } else if (ply_same_text(keyword, "end_header")) {
+    done = true;
+  }
+  return true;
+}
+
+// The header's lines after the first; false when they reject it.
+static bool ply_read_header_lines(PlyReader* reader, char**& words) {
+  bool have_format = false;
+  for (;;) {
+    int count = 0;
+    char* copy = nullptr;
+    words = ply_split_line(reader->stream, &count, &copy);
+    if (words == nullptr) break;  // end of file ends the header
+    bool done = false;
+    bool accepted = ply_header_line(reader, words, count, copy, have_format, done);
+    std::free(words);
+    words = nullptr;
+    if (!accepted) return false;
+    if (done) break;
+  }
+  return have_format;
+}
+
+// A new array of new copies of the element names; on a failure part way the
+// copies made so far are released.
+static char** ply_copy_names(const PlyReader* reader) {
+  size_t count = static_cast<size_t>(reader->element_count);
+  char** names = static_cast<char**>(ply_checked_alloc(ply_array_bytes(count, sizeof(char*))));
+  size_t made = 0;
+  try {
+    for (; made < count; ++made) names[made] = ply_checked_strdup(reader->elements[made]->element_name);
+  } catch (...) {
+    for (size_t i = 0; i < made; ++i) std::free(names[i]);
+    std::free(names);
+    throw;
+  }
+  return names;
+}
+
 PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_names) {
   if (stream == nullptr) return nullptr;
   if (static_cast<int>(ply_host_encoding) == 0) ply_host_encoding = PlyEncoding::BinaryLittleEndian;
   if (!ply_sizes_verified) ply_verify_type_sizes();
 
   PlyReader* reader = static_cast<PlyReader*>(ply_checked_alloc(sizeof(PlyReader)));
-  reader->stream = stream;
-  reader->encoding = static_cast<PlyEncoding>(0);
-  reader->format_version = 0.0f;
-  reader->element_count = 0;
-  reader->elements = nullptr;
-  reader->comment_count = 0;
-  reader->comment_texts = nullptr;
-  reader->info_count = 0;
-  reader->info_texts = nullptr;
-  reader->current_element = nullptr;
-
-  int count = 0;
-  char* copy = nullptr;
-  char** words = ply_split_line(stream, &count, &copy);
-  bool accepted = words != nullptr && count > 0 && ply_same_text(words[0], "ply");
-  std::free(words);
-  bool have_format = false;
-
-  while (accepted) {
+  *reader = PlyReader{stream, static_cast<PlyEncoding>(0), 0.0f, 0, nullptr, 0, nullptr, 0, nullptr, nullptr};
+  ply_choose_line_reading(stream);
+  char** words = nullptr;
+  char** names = nullptr;
+  try {
+    int count = 0;
+    char* copy = nullptr;
     words = ply_split_line(stream, &count, &copy);
-    if (words == nullptr) break;  // end of file ends the header
-    bool done = false;
-    if (count > 0) {
-      const char* keyword = words[0];
-      if (ply_same_text(keyword, "format")) {
-        if (count != 3) {
-          accepted = false;
-        } else if (ply_same_text(words[1], "ascii")) {
-          reader->encoding = PlyEncoding::Ascii;
-        } else if (ply_same_text(words[1], "binary_big_endian")) {
-          reader->encoding = PlyEncoding::BinaryBigEndian;
-        } else if (ply_same_text(words[1], "binary_little_endian")) {
-          reader->encoding = PlyEncoding::BinaryLittleEndian;
-        } else {
-          accepted = false;
-        }
-        if (accepted) {
-          reader->format_version = static_cast<float>(ply_atof(words[2], std::strlen(words[2])));
-          have_format = true;
-        }
-      } else if (ply_same_text(keyword, "element")) {
-        accepted = ply_declare_element(reader, words, count) != 0;
-      } else if (ply_same_text(keyword, "property")) {
-        accepted = ply_declare_property(reader, words, count) != 0;
-      } else if (ply_same_text(keyword, "comment")) {
-        ply_keep_comment(reader, ply_text_after_keyword(words, copy));
-      } else if (ply_same_text(keyword, "obj_info")) {
-        ply_keep_info(reader, ply_text_after_keyword(words, copy));
-      } else if (ply_same_text(keyword, "end_header")) {
-        done = true;
-      }
-    }
+    bool accepted = words != nullptr && count > 0 && ply_same_text(words[0], "ply");
     std::free(words);
-    if (done) break;
+    words = nullptr;
+    if (!accepted || !ply_read_header_lines(reader, words)) {
+      ply_release_reader(reader);
+      return nullptr;
+    }
+    for (int i = 0; i < reader->element_count; ++i) {
+      PlyElementDesc* element = reader->elements[i];
+      size_t flags = static_cast<size_t>(element->property_count);
+      element->store_flags = static_cast<unsigned char*>(ply_checked_alloc(flags));
+      if (flags > 0) std::memset(element->store_flags, 0, flags);
+    }
+    names = ply_copy_names(reader);
+  } catch (...) {
+    std::free(words);
+    ply_release_reader(reader);
+    throw;
   }
-
-  if (!accepted || !have_format) {
-    ply_release_rejected(reader);
-    return nullptr;
-  }
-
-  for (int i = 0; i < reader->element_count; ++i) {
-    PlyElementDesc* element = reader->elements[i];
-    element->store_flags = static_cast<unsigned char*>(
-        ply_checked_alloc(static_cast<size_t>(element->property_count)));
-    if (element->property_count > 0) std::memset(element->store_flags, 0, static_cast<size_t>(element->property_count));
-  }
-  char** names = static_cast<char**>(ply_checked_alloc(sizeof(char*) * static_cast<size_t>(reader->element_count)));
-  for (int i = 0; i < reader->element_count; ++i) names[i] = ply_checked_strdup(reader->elements[i]->element_name);
-
   *element_count = reader->element_count;
   *element_names = names;
   return reader;
@@ -411,19 +568,31 @@ PlyPropertyDesc* ply_lookup_property(PlyElementDesc* element, const char* name, 
   return nullptr;
 }
 
-PlyPropertyDesc** ply_element_layout(PlyReader* reader, const char* element_name,
-                                     int* record_count, int* property_count) {
+PlyPropertyDesc** ply_element_layout(PlyReader* reader, const char* element_name, int* record_count,
+                                     int* property_count) {
   PlyElementDesc* element = ply_lookup_element(reader, element_name);
   if (element == nullptr) return nullptr;
+  size_t count = static_cast<size_t>(element->property_count);
+  size_t bytes = ply_array_bytes(count, sizeof(PlyPropertyDesc*));
+  PlyPropertyDesc** copies = static_cast<PlyPropertyDesc**>(ply_checked_alloc(bytes));
+  if (bytes > 0) std::memset(copies, 0, bytes);
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      copies[i] = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+      *copies[i] = *element->properties[i];
+      copies[i]->property_name = nullptr;
+      copies[i]->property_name = ply_checked_strdup(element->properties[i]->property_name);
+    }
+  } catch (...) {
+    for (size_t i = 0; i < count && copies[i] != nullptr; ++i) {
+      std::free(copies[i]->property_name);
+      std::free(copies[i]);
+    }
+    std::free(copies);
+    throw;
+  }
   *record_count = element->record_count;
   *property_count = element->property_count;
-  PlyPropertyDesc** copies = static_cast<PlyPropertyDesc**>(
-      ply_checked_alloc(sizeof(PlyPropertyDesc*) * static_cast<size_t>(element->property_count)));
-  for (int i = 0; i < element->property_count; ++i) {
-    copies[i] = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
-    *copies[i] = *element->properties[i];
-    copies[i]->property_name = ply_checked_strdup(element->properties[i]->property_name);
-  }
   return copies;
 }
 
@@ -445,7 +614,10 @@ void ply_select_property(PlyReader* reader, const char* element_name, const PlyP
 }
 
 // ---------------------------------------------------------------------------
-// Items: the three values, and storing one of them by destination type
+// Items. An item's three values, and what each destination type takes from
+// them, are defined once here; get_binary_item, store_item and the record
+// readers' conversions are all made of these functions, so every path stores
+// the same bits.
 
 namespace {
 
@@ -486,64 +658,87 @@ template <> struct Host<PlyValueType::UInt> { using type = uint32_t; };
 template <> struct Host<PlyValueType::Float> { using type = float; };
 template <> struct Host<PlyValueType::Double> { using type = double; };
 
-// The three values of a binary item whose bytes are already in host order.
-template <PlyValueType T>
-inline Item decode_binary(const unsigned char* bytes) {
-  typename Host<T>::type v;
-  std::memcpy(&v, bytes, sizeof v);
-  Item item;
-  if constexpr (T == PlyValueType::Float || T == PlyValueType::Double) {
-    item.double_value = static_cast<double>(v);
-    item.int_value = truncate_to_int(item.double_value);
-    item.uint_value = truncate_modulo(item.double_value);
-  } else if constexpr (T == PlyValueType::UInt) {
-    item.uint_value = v;
-    item.int_value = static_cast<int32_t>(v);
-    item.double_value = static_cast<double>(v);
-  } else {
-    item.int_value = static_cast<int32_t>(v);
-    item.uint_value = static_cast<uint32_t>(item.int_value);
-    item.double_value = static_cast<double>(v);
-  }
-  return item;
+constexpr bool is_floating(PlyValueType t) { return t == PlyValueType::Float || t == PlyValueType::Double; }
+constexpr bool is_signed_integer(PlyValueType t) {
+  return t == PlyValueType::Char || t == PlyValueType::Short || t == PlyValueType::Int;
 }
 
-template <PlyValueType S>
-inline void store_typed(unsigned char* destination, const Item& item) {
-  typename Host<S>::type v;
-  if constexpr (S == PlyValueType::Float || S == PlyValueType::Double)
-    v = static_cast<typename Host<S>::type>(item.double_value);
-  else if constexpr (S == PlyValueType::Char || S == PlyValueType::Short || S == PlyValueType::Int)
-    v = static_cast<typename Host<S>::type>(item.int_value);
+// A float's bits with a signalling NaN made quiet (payload kept), as widening it
+// to double does on IEEE hardware. Done by hand, so that the result does not
+// depend on whether the compiler folds a widening and a narrowing away.
+inline uint32_t quiet_float_bits(uint32_t bits) {
+  if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0) bits |= 0x00400000u;
+  return bits;
+}
+
+// A binary item's value, its bytes in host order.
+template <PlyValueType T>
+inline typename Host<T>::type load_value(const unsigned char* bytes) {
+  typename Host<T>::type v;
+  std::memcpy(&v, bytes, sizeof v);
+  if constexpr (T == PlyValueType::Float) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = quiet_float_bits(bits);
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  return v;
+}
+
+// The three values of a binary item (get_binary_item's table).
+template <PlyValueType T>
+inline int32_t int_of(typename Host<T>::type v) {
+  if constexpr (is_floating(T))
+    return truncate_to_int(static_cast<double>(v));
   else
-    v = static_cast<typename Host<S>::type>(item.uint_value);
+    return static_cast<int32_t>(v);
+}
+template <PlyValueType T>
+inline uint32_t uint_of(typename Host<T>::type v) {
+  if constexpr (is_floating(T))
+    return truncate_modulo(static_cast<double>(v));
+  else if constexpr (T == PlyValueType::UInt)
+    return v;
+  else
+    return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+template <PlyValueType T>
+inline double double_of(typename Host<T>::type v) {
+  return static_cast<double>(v);
+}
+
+// What a destination type keeps of an item (store_item's table).
+template <PlyValueType S>
+inline void put_value(unsigned char* destination, int32_t int_value, uint32_t uint_value, double double_value) {
+  typename Host<S>::type v;
+  if constexpr (is_floating(S))
+    v = static_cast<typename Host<S>::type>(double_value);
+  else if constexpr (is_signed_integer(S))
+    v = static_cast<typename Host<S>::type>(int_value);
+  else
+    v = static_cast<typename Host<S>::type>(uint_value);
   std::memcpy(destination, &v, sizeof v);
+}
+
+template <PlyValueType T>
+Item decode_binary(const unsigned char* bytes) {
+  typename Host<T>::type v = load_value<T>(bytes);
+  return Item{int_of<T>(v), uint_of<T>(v), double_of<T>(v)};
 }
 
 using ConvertFn = void (*)(const unsigned char* source, unsigned char* destination);
 
-// decode_binary then store_typed, computing only the value the destination
-// type takes: the same result without the unused conversions.
+// decode_binary then store_item, computing only the value the destination type
+// keeps.
 template <PlyValueType T, PlyValueType S>
 void convert(const unsigned char* source, unsigned char* destination) {
-  typename Host<T>::type v;
-  std::memcpy(&v, source, sizeof v);
-  typename Host<S>::type out;
-  constexpr bool floatingSource = T == PlyValueType::Float || T == PlyValueType::Double;
-  if constexpr (S == PlyValueType::Float || S == PlyValueType::Double) {
-    out = static_cast<typename Host<S>::type>(static_cast<double>(v));
-  } else if constexpr (S == PlyValueType::Char || S == PlyValueType::Short || S == PlyValueType::Int) {
-    if constexpr (floatingSource)
-      out = static_cast<typename Host<S>::type>(truncate_to_int(static_cast<double>(v)));
-    else
-      out = static_cast<typename Host<S>::type>(static_cast<int32_t>(v));
-  } else {
-    if constexpr (floatingSource)
-      out = static_cast<typename Host<S>::type>(truncate_modulo(static_cast<double>(v)));
-    else
-      out = static_cast<typename Host<S>::type>(static_cast<uint32_t>(v));
-  }
-  std::memcpy(destination, &out, sizeof out);
+  typename Host<T>::type v = load_value<T>(source);
+  if constexpr (is_floating(S))
+    put_value<S>(destination, 0, 0, double_of<T>(v));
+  else if constexpr (is_signed_integer(S))
+    put_value<S>(destination, int_of<T>(v), 0, 0.0);
+  else
+    put_value<S>(destination, 0, uint_of<T>(v), 0.0);
 }
 
 template <PlyValueType T>
@@ -572,22 +767,23 @@ const DecodeFn decode_table[9] = {
 
 }  // namespace
 
+[[noreturn]] static void ply_bad_stored_type(PlyValueType type) {
+  ply_failf(-1, "store_item: bad type = %d", ply_code(type));
+}
+
 void store_item(void* destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
                 double double_value) {
-  Item item{int_value, uint_value, double_value};
   unsigned char* d = static_cast<unsigned char*>(destination);
   switch (type) {
-    case PlyValueType::Char: store_typed<PlyValueType::Char>(d, item); return;
-    case PlyValueType::Short: store_typed<PlyValueType::Short>(d, item); return;
-    case PlyValueType::Int: store_typed<PlyValueType::Int>(d, item); return;
-    case PlyValueType::UChar: store_typed<PlyValueType::UChar>(d, item); return;
-    case PlyValueType::UShort: store_typed<PlyValueType::UShort>(d, item); return;
-    case PlyValueType::UInt: store_typed<PlyValueType::UInt>(d, item); return;
-    case PlyValueType::Float: store_typed<PlyValueType::Float>(d, item); return;
-    case PlyValueType::Double: store_typed<PlyValueType::Double>(d, item); return;
-    default:
-      std::fprintf(stderr, "store_item: bad type = %d\n", ply_code(type));
-      ply_exit(-1);
+    case PlyValueType::Char: return put_value<PlyValueType::Char>(d, int_value, uint_value, double_value);
+    case PlyValueType::Short: return put_value<PlyValueType::Short>(d, int_value, uint_value, double_value);
+    case PlyValueType::Int: return put_value<PlyValueType::Int>(d, int_value, uint_value, double_value);
+    case PlyValueType::UChar: return put_value<PlyValueType::UChar>(d, int_value, uint_value, double_value);
+    case PlyValueType::UShort: return put_value<PlyValueType::UShort>(d, int_value, uint_value, double_value);
+    case PlyValueType::UInt: return put_value<PlyValueType::UInt>(d, int_value, uint_value, double_value);
+    case PlyValueType::Float: return put_value<PlyValueType::Float>(d, int_value, uint_value, double_value);
+    case PlyValueType::Double: return put_value<PlyValueType::Double>(d, int_value, uint_value, double_value);
+    default: ply_bad_stored_type(type);
   }
 }
 
@@ -604,36 +800,71 @@ void ply_reverse_bytes(void* buffer, int size) {
   }
 }
 
+// One item's bytes reversed in place, as ply_reverse_bytes does, for the sizes
+// items have (a whole-word swap, where the compiler has one).
+static inline void ply_swap_item(unsigned char* bytes, size_t size) {
+  if (size == 4) {
+    uint32_t v;
+    std::memcpy(&v, bytes, 4);
+    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    std::memcpy(bytes, &v, 4);
+  } else if (size == 2) {
+    uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    v = static_cast<uint16_t>((v >> 8) | (v << 8));
+    std::memcpy(bytes, &v, 2);
+  } else if (size == 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    v = (v >> 56) | ((v >> 40) & 0xFF00u) | ((v >> 24) & 0xFF0000u) | ((v >> 8) & 0xFF000000u) |
+        ((v << 8) & 0xFF00000000ull) | ((v << 24) & 0xFF0000000000ull) | ((v << 40) & 0xFF000000000000ull) | (v << 56);
+    std::memcpy(bytes, &v, 8);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Ascii items
 
-// atoi as the reader needs it: leading white space, an optional sign, decimal
-// digits up to the first other character; no digits give 0, and values beyond
-// the 32-bit signed range saturate.
-static inline int32_t ply_atoi(const char* text) {
-  const char* p = text;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  if (*p >= '0' && *p <= '9') {
-    uint32_t value = 0;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9' && digits < 9) {
-      value = value * 10 + static_cast<uint32_t>(*p++ - '0');
-      ++digits;
-    }
-    if (*p < '0' || *p > '9') return negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
+static inline bool ply_is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The one reading of ascii integers, as strtol in base 10 reads a word: leading
+// white space, an optional sign, decimal digits up to the first other character
+// (none: 0). The value saturates at +-2^40, beyond every range it is kept in.
+// In a record line a blank ends the word, so it is not skipped as white space
+// there (`in_line`). Yields where the number ended through `end`.
+template <bool in_line>
+static inline int64_t ply_parse_integer(const char* p, const char** end) {
+  while (in_line ? (*p >= '\t' && *p <= '\r') : ply_is_space(*p)) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  constexpr int64_t kLimit = int64_t{1} << 40;
+  // Up to 18 digits cannot overflow 64 bits; more only saturate.
+  const char* first = p;
+  int64_t value = 0;
+  while (static_cast<unsigned>(*p - '0') < 10u && p - first < 18) value = value * 10 + (*p++ - '0');
+  while (static_cast<unsigned>(*p - '0') < 10u) {
+    value = kLimit;
+    ++p;
   }
-  long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+  if (value > kLimit) value = kLimit;
+  *end = p;
+  return negative ? -value : value;
+}
+
+// atoi as the reader needs it: values beyond the 32-bit signed range saturate.
+static inline int32_t ply_clamp_int(int64_t value) {
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+static inline int32_t ply_atoi(const char* text) {
+  const char* end = nullptr;
+  return ply_clamp_int(ply_parse_integer<false>(text, &end));
 }
 
 // An ascii uint: the full 0..4294967295 range; negative words give their two's
 // complement bits (-1 is all bits set); beyond the range they saturate at
 // 4294967295 and -2147483648.
-static uint32_t ply_atou(const char* text) {
-  long long value = std::strtoll(text, nullptr, 10);
+static inline uint32_t ply_clamp_uint(int64_t value) {
   if (value > 4294967295LL) return 4294967295u;
   if (value < INT32_MIN) return 0x80000000u;
   return static_cast<uint32_t>(value);
@@ -673,14 +904,12 @@ static double ply_nan(bool negative, const char* rest) {
   return value;
 }
 
-static inline bool ply_is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // atof as C99 defines it (strtod with no end pointer), the same on every host:
 // hosts' own atof differ (msvcrt.dll takes neither hex, inf nor nan and reads a
 // Fortran 'd' exponent; NaN payloads and the sign of "no number" vary). A
 // correctly rounded parse takes the plain decimal form; NaN and "no number" are
 // decided here; the rest (hex, inf, out of range, trailing text) goes to the
-// host's strtod, which agrees on them.
+// host's strtod, which agrees on them. The word must end with a NUL at `length`.
 static double ply_atof(const char* word, size_t length) {
   const char* p = word;
   if (*p == '-') ++p;
@@ -700,38 +929,39 @@ static double ply_atof(const char* word, size_t length) {
   return value;
 }
 
-static inline Item ascii_item(const char* word, size_t length, PlyValueType type) {
-  Item item;
-  switch (type) {
-    case PlyValueType::Char:
-    case PlyValueType::Short:
-    case PlyValueType::Int:
-    case PlyValueType::UChar:
-    case PlyValueType::UShort:
-      item.int_value = ply_atoi(word);
-      item.uint_value = static_cast<uint32_t>(item.int_value);
-      item.double_value = item.int_value;
-      return item;
-    case PlyValueType::UInt:
-      item.uint_value = ply_atou(word);
-      item.int_value = static_cast<int32_t>(item.uint_value);
-      item.double_value = item.uint_value;
-      return item;
-    case PlyValueType::Float:
-    case PlyValueType::Double:
-      item.double_value = ply_atof(word, length);
-      item.int_value = truncate_to_int(item.double_value);
-      item.uint_value = static_cast<uint32_t>(item.int_value);
-      return item;
-    default:
-      std::fprintf(stderr, "get_ascii_item: bad type = %d\n", ply_code(type));
-      ply_exit(-1);
+static inline Item ply_integer_item(int64_t value, PlyValueType type) {
+  if (type == PlyValueType::UInt) {
+    uint32_t u = ply_clamp_uint(value);
+    return Item{static_cast<int32_t>(u), u, static_cast<double>(u)};
   }
+  int32_t n = ply_clamp_int(value);
+  return Item{n, static_cast<uint32_t>(n), static_cast<double>(n)};
+}
+
+static inline Item ply_floating_item(double value) {
+  int32_t n = truncate_to_int(value);
+  return Item{n, static_cast<uint32_t>(n), value};
+}
+
+[[noreturn]] static void ply_bad_ascii_type(PlyValueType type) {
+  ply_failf(-1, "get_ascii_item: bad type = %d", ply_code(type));
+}
+
+static inline bool ply_integer_type(PlyValueType type) {
+  return ply_valid_type(type) && !is_floating(type);
 }
 
 void get_ascii_item(const char* word, PlyValueType type, int32_t* int_value, uint32_t* uint_value,
                     double* double_value) {
-  Item item = ascii_item(word, std::strlen(word), type);
+  Item item;
+  if (ply_integer_type(type)) {
+    const char* end = nullptr;
+    item = ply_integer_item(ply_parse_integer<false>(word, &end), type);
+  } else if (is_floating(type)) {
+    item = ply_floating_item(ply_atof(word, std::strlen(word)));
+  } else {
+    ply_bad_ascii_type(type);
+  }
   *int_value = item.int_value;
   *uint_value = item.uint_value;
   *double_value = item.double_value;
@@ -740,35 +970,37 @@ void get_ascii_item(const char* word, PlyValueType type, int32_t* int_value, uin
 // ---------------------------------------------------------------------------
 // Binary items
 
-[[noreturn]] static void ply_fread_failed() {
-  std::fputs("PLY ERROR: fread() failed -- aborting.\n", stderr);
-  ply_exit(1);
-}
+[[noreturn]] static void ply_fread_failed() { ply_fail(1, "PLY ERROR: fread() failed -- aborting."); }
 
 [[noreturn]] static void ply_bad_binary_type(PlyValueType type) {
-  std::fprintf(stderr, "get_binary_item: bad type = %d\n", ply_code(type));
-  ply_exit(-1);
+  ply_failf(-1, "get_binary_item: bad type = %d", ply_code(type));
 }
 
 static inline void ply_read_exactly(FILE* stream, void* buffer, size_t size) {
   if (ply_read_bytes(buffer, size, stream) != size) ply_fread_failed();
 }
 
-static Item binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type) {
+// Reads one item's bytes in host order; yields its size.
+static inline int ply_read_item_bytes(FILE* stream, PlyEncoding encoding, PlyValueType type, unsigned char* bytes) {
   int code = ply_code(type);
   if (code < 0 || code > 8) ply_bad_binary_type(type);
   int size = ply_type_size_table[code];
-  unsigned char bytes[8];
   if (size == 0) ply_fread_failed();  // Invalid: nothing can be read as it
   if (size == 1) {
     int c = ply_getc(stream);
     if (c == EOF) ply_fread_failed();
     bytes[0] = static_cast<unsigned char>(c);
-  } else {
-    ply_read_exactly(stream, bytes, static_cast<size_t>(size));
+    return 1;
   }
-  if (encoding != ply_host_encoding && size > 1) ply_reverse_bytes(bytes, size);
-  return decode_table[code](bytes);
+  ply_read_exactly(stream, bytes, static_cast<size_t>(size));
+  if (encoding != ply_host_encoding) ply_swap_item(bytes, static_cast<size_t>(size));
+  return size;
+}
+
+static inline Item binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type) {
+  unsigned char bytes[8];
+  ply_read_item_bytes(stream, encoding, type, bytes);
+  return decode_table[ply_code(type)](bytes);
 }
 
 void get_binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type, int32_t* int_value,
@@ -782,11 +1014,9 @@ void get_binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type, int3
 // ---------------------------------------------------------------------------
 // Records
 
-static PlyElementDesc* ply_current_or_exit(PlyReader* reader) {
-  if (reader->current_element == nullptr) {
-    std::fputs("ply_get_element: no current element (select a property of an element first)\n", stderr);
-    ply_exit(-1);
-  }
+static PlyElementDesc* ply_current_or_fail(PlyReader* reader) {
+  if (reader->current_element == nullptr)
+    ply_fail(-1, "ply_get_element: no current element (select a property of an element first)");
   return reader->current_element;
 }
 
@@ -801,19 +1031,16 @@ static inline size_t stored_size(PlyValueType type) {
 
 // A list's block: count items of the stored type, put at the stored offset.
 static unsigned char* ply_list_block(unsigned char* record, const PlyPropertyDesc* property, int32_t count) {
-  unsigned char* block = static_cast<unsigned char*>(
-      ply_checked_alloc(static_cast<size_t>(count) * stored_size(property->stored_type)));
+  size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(property->stored_type));
+  unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
   put_pointer(record + property->stored_offset, block);
   return block;
 }
 
-[[noreturn]] static void ply_ascii_line_ended() {
-  std::fputs("ply_get_element: unexpected end of file\n", stderr);
-  ply_exit(-1);
-}
+[[noreturn]] static void ply_ascii_line_ended() { ply_fail(-1, "ply_get_element: unexpected end of file"); }
 
 // The next word of the current ascii line, cut in place; a line with no word
-// left ends the process as an early end of file would.
+// left ends as an early end of file would.
 static inline char* ply_next_word(char*& cursor, size_t& length) {
   char* p = cursor;
   while (*p == ' ') ++p;
@@ -826,43 +1053,38 @@ static inline char* ply_next_word(char*& cursor, size_t& length) {
   return word;
 }
 
-// The next item of the line. Words of the atoi-read types are converted while
-// they are scanned; other types take the word first.
+// The next item of the line, as get_ascii_item reads its word.
 static inline Item ply_next_ascii_item(char*& cursor, PlyValueType type) {
-  if (type == PlyValueType::Int || type == PlyValueType::UChar || type == PlyValueType::Char ||
-      type == PlyValueType::Short || type == PlyValueType::UShort) {
+  if (ply_integer_type(type)) {
     char* p = cursor;
     while (*p == ' ') ++p;
     if (*p == '\0') ply_ascii_line_ended();
-    char* word = p;
-    bool negative = *p == '-';
-    if (negative) ++p;
-    uint32_t value = 0;
-    int digits = 0;
-    while (static_cast<unsigned>(*p - '0') < 10u && digits < 9) {
-      value = value * 10 + static_cast<uint32_t>(*p++ - '0');
-      ++digits;
-    }
-    int32_t n;
-    if (digits > 0 && (*p == ' ' || *p == '\0')) {
-      n = negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
-      cursor = *p ? p + 1 : p;
-    } else {
-      while (*p != ' ' && *p != '\0') ++p;
-      if (*p != '\0') *p++ = '\0';
-      cursor = p;
-      n = ply_atoi(word);
-    }
-    return Item{n, static_cast<uint32_t>(n), static_cast<double>(n)};
+    const char* end = nullptr;
+    int64_t value = ply_parse_integer<true>(p, &end);
+    p = const_cast<char*>(end);
+    while (*p != ' ' && *p != '\0') ++p;  // what follows the digits in the word
+    cursor = *p != '\0' ? p + 1 : p;
+    return ply_integer_item(value, type);
+  }
+  if (!is_floating(type)) {
+    size_t length = 0;
+    ply_next_word(cursor, length);  // an empty line ends first, as the word is read first
+    ply_bad_ascii_type(type);
   }
   size_t length = 0;
   char* word = ply_next_word(cursor, length);
-  return ascii_item(word, length, type);
+  return ply_floating_item(ply_atof(word, length));
+}
+
+// A list of `count` items cannot take fewer than 2 * count - 1 bytes of the line.
+static inline void ply_ascii_list_must_fit(const char* cursor, int32_t count) {
+  size_t left = ply_line_length - static_cast<size_t>(cursor - ply_line_buffer);
+  if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(left) + 1) / 2) ply_ascii_line_ended();
 }
 
 void ply_read_ascii_record(PlyReader* reader, void* record) {
-  PlyElementDesc* element = ply_current_or_exit(reader);
-  if (ply_read_line(reader->stream) < 0) ply_ascii_line_ended();
+  PlyElementDesc* element = ply_current_or_fail(reader);
+  if (!ply_read_line(reader->stream)) ply_ascii_line_ended();
   unsigned char* base = static_cast<unsigned char*>(record);
   char* cursor = ply_line_buffer;
   for (int i = 0; i < element->property_count; ++i) {
@@ -880,6 +1102,7 @@ void ply_read_ascii_record(PlyReader* reader, void* record) {
       if (stored) put_pointer(base + property->stored_offset, nullptr);
       continue;
     }
+    ply_ascii_list_must_fit(cursor, count);
     unsigned char* block = stored ? ply_list_block(base, property, count) : nullptr;
     size_t step = stored_size(property->stored_type);
     for (int32_t k = 0; k < count; ++k) {
@@ -891,115 +1114,153 @@ void ply_read_ascii_record(PlyReader* reader, void* record) {
 
 namespace {
 
-// Decodes `count` items of one type from `bytes` (file order), storing each at
-// destination + k * step when destination is set.
-void decode_items(unsigned char* bytes, size_t count, PlyValueType file_type, bool reverse,
-                  unsigned char* destination, PlyValueType stored_type, size_t step) {
-  if (destination == nullptr) return;
-  int size = ply_type_size_table[ply_code(file_type)];
-  if (reverse && size > 1)
-    for (size_t k = 0; k < count; ++k) ply_reverse_bytes(bytes + k * static_cast<size_t>(size), size);
+// Puts items of one type (bytes in file order) at destination + k * step.
+void convert_items(unsigned char* bytes, size_t count, PlyValueType file_type, bool reverse, unsigned char* destination,
+                   PlyValueType stored_type, size_t step) {
+  size_t size = static_cast<size_t>(ply_type_size_table[ply_code(file_type)]);
+  if (reverse)
+    for (size_t k = 0; k < count; ++k) ply_swap_item(bytes + k * size, size);
   ConvertFn fn = convert_table[ply_code(file_type)][ply_code(stored_type)];
-  for (size_t k = 0; k < count; ++k) fn(bytes + k * static_cast<size_t>(size), destination + k * step);
+  for (size_t k = 0; k < count; ++k) fn(bytes + k * size, destination + k * step);
+}
+
+// Items read straight into a block of their own type: in host order, with any
+// signalling float NaN made quiet, as converting them one by one would.
+void finish_same_type_items(unsigned char* block, size_t count, PlyValueType type, bool reverse) {
+  size_t size = static_cast<size_t>(ply_type_size_table[ply_code(type)]);
+  if (reverse)
+    for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * size, size);
+  if (type != PlyValueType::Float) return;
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t bits;
+    std::memcpy(&bits, block + k * 4, 4);
+    uint32_t quiet = quiet_float_bits(bits);
+    if (quiet != bits) std::memcpy(block + k * 4, &quiet, 4);
+  }
 }
 
 }  // namespace
 
+// Lists above this many bytes are first checked against what is left of a
+// regular file; smaller ones are simply read.
+constexpr uint64_t kListCheckBytes = 1u << 16;
+
 // Reads a list's items after its count. Runs of items are read with one call,
 // so a short file fails where item-by-item reading would, with the same message.
-static void ply_read_binary_items(PlyReader* reader, const PlyPropertyDesc* property, unsigned char* block,
-                                  int32_t count) {
+static void ply_read_binary_items(PlyReader* reader, const PlyPropertyDesc* property, unsigned char* base,
+                                  bool stored, int32_t count) {
   FILE* stream = reader->stream;
   PlyValueType type = property->value_type;
   int code = ply_code(type);
   if (code < 0 || code > 8) ply_bad_binary_type(type);
   if (code == 0) ply_fread_failed();
-  bool reverse = reader->encoding != ply_host_encoding;
   size_t size = static_cast<size_t>(ply_type_size_table[code]);
-
-  if (block != nullptr && !ply_valid_type(property->stored_type)) {
-    // The first item read is stored with a bad type, which ends the process there.
-    store_item(block, property->stored_type, binary_item(stream, reader->encoding, type));
-  }
-  size_t step = stored_size(property->stored_type);
   size_t remaining = static_cast<size_t>(count);
-  if (block != nullptr && property->stored_type == type &&
-      (code != ply_code(PlyValueType::Float))) {
-    // Same type in file and record: the bytes are the values.
-    ply_read_exactly(stream, block, remaining * size);
-    if (reverse && size > 1)
-      for (size_t k = 0; k < remaining; ++k) ply_reverse_bytes(block + k * size, static_cast<int>(size));
+  if (!stored) {
+    unsigned char chunk[4096];
+    size_t per_chunk = sizeof chunk / size;
+    while (remaining > 0) {
+      size_t n = remaining < per_chunk ? remaining : per_chunk;
+      ply_read_exactly(stream, chunk, n * size);
+      remaining -= n;
+    }
     return;
   }
+  uint64_t file_bytes = static_cast<uint64_t>(count) * size;
+  if (file_bytes > kListCheckBytes) {
+    int64_t left = ply_bytes_left(stream);
+    if (left >= 0 && file_bytes > static_cast<uint64_t>(left)) ply_fread_failed();
+  }
+  unsigned char* block = ply_list_block(base, property, count);
+  bool reverse = reader->encoding != ply_host_encoding;
+  if (!ply_valid_type(property->stored_type)) {
+    // The first item read is stored with a bad type, which ends the reading there.
+    store_item(block, property->stored_type, binary_item(stream, reader->encoding, type));
+  }
+  if (property->stored_type == type) {
+    // Same type in file and record: the bytes are the values.
+    ply_read_exactly(stream, block, remaining * size);
+    finish_same_type_items(block, remaining, type, reverse);
+    return;
+  }
+  size_t step = stored_size(property->stored_type);
   unsigned char chunk[4096];
   size_t per_chunk = sizeof chunk / size;
   unsigned char* destination = block;
   while (remaining > 0) {
     size_t n = remaining < per_chunk ? remaining : per_chunk;
     ply_read_exactly(stream, chunk, n * size);
-    decode_items(chunk, n, type, reverse, destination, property->stored_type, step);
-    if (destination) destination += n * step;
+    convert_items(chunk, n, type, reverse, destination, property->stored_type, step);
+    destination += n * step;
     remaining -= n;
   }
 }
 
-void ply_read_binary_record(PlyReader* reader, void* record) {
-  PlyElementDesc* element = ply_current_or_exit(reader);
-  FILE* stream = reader->stream;
-  bool reverse = reader->encoding != ply_host_encoding;
-  unsigned char* base = static_cast<unsigned char*>(record);
+// Reads a run of scalars (from `first`, with valid types, at most 256 bytes)
+// with one call and stores the selected ones; yields the index after the run,
+// or `first` when the scalar there cannot start one.
+static int ply_read_binary_scalar_run(PlyReader* reader, const PlyElementDesc* element, int first,
+                                      unsigned char* base) {
   PlyPropertyDesc* const* properties = element->properties;
   const unsigned char* flags = element->store_flags;
-  int n = element->property_count;
   unsigned char run[256];
+  int end = first;
+  size_t bytes = 0;
+  while (end < element->property_count && !properties[end]->list_flag &&
+         ply_valid_type(properties[end]->value_type) && (!flags[end] || ply_valid_type(properties[end]->stored_type))) {
+    size_t size = static_cast<size_t>(ply_type_size_table[ply_code(properties[end]->value_type)]);
+    if (bytes + size > sizeof run) break;
+    bytes += size;
+    ++end;
+  }
+  if (end == first) return first;
+  ply_read_exactly(reader->stream, run, bytes);
+  bool reverse = reader->encoding != ply_host_encoding;
+  unsigned char* at = run;
+  for (int i = first; i < end; ++i) {
+    const PlyPropertyDesc* p = properties[i];
+    int size = ply_type_size_table[ply_code(p->value_type)];
+    if (flags[i]) {
+      if (reverse) ply_swap_item(at, static_cast<size_t>(size));
+      convert_table[ply_code(p->value_type)][ply_code(p->stored_type)](at, base + p->stored_offset);
+    }
+    at += size;
+  }
+  return end;
+}
 
+void ply_read_binary_record(PlyReader* reader, void* record) {
+  PlyElementDesc* element = ply_current_or_fail(reader);
+  unsigned char* base = static_cast<unsigned char*>(record);
   int i = 0;
-  while (i < n) {
-    const PlyPropertyDesc* property = properties[i];
+  while (i < element->property_count) {
+    const PlyPropertyDesc* property = element->properties[i];
+    bool stored = element->store_flags[i] != 0;
     if (!property->list_flag) {
-      // A run of scalars with valid types is read with one call and then decoded.
-      int end = i;
-      size_t bytes = 0;
-      while (end < n && !properties[end]->list_flag && ply_valid_type(properties[end]->value_type) &&
-             (!flags[end] || ply_valid_type(properties[end]->stored_type))) {
-        size_t size = static_cast<size_t>(ply_type_size_table[ply_code(properties[end]->value_type)]);
-        if (bytes + size > sizeof run) break;
-        bytes += size;
-        ++end;
-      }
-      if (end == i) {
-        Item item = binary_item(stream, reader->encoding, property->value_type);
-        if (flags[i]) store_item(base + property->stored_offset, property->stored_type, item);
-        ++i;
+      int next = ply_read_binary_scalar_run(reader, element, i, base);
+      if (next > i) {
+        i = next;
         continue;
       }
-      ply_read_exactly(stream, run, bytes);
-      unsigned char* at = run;
-      for (; i < end; ++i) {
-        const PlyPropertyDesc* p = properties[i];
-        int size = ply_type_size_table[ply_code(p->value_type)];
-        if (reverse && size > 1) ply_reverse_bytes(at, size);
-        if (flags[i]) convert_table[ply_code(p->value_type)][ply_code(p->stored_type)](at, base + p->stored_offset);
-        at += size;
-      }
+      Item item = binary_item(reader->stream, reader->encoding, property->value_type);
+      if (stored) store_item(base + property->stored_offset, property->stored_type, item);
+      ++i;
       continue;
     }
-    bool stored = flags[i] != 0;
-    Item count_item = binary_item(stream, reader->encoding, property->count_type);
+    Item count_item = binary_item(reader->stream, reader->encoding, property->count_type);
     int32_t count = count_item.int_value;
     if (stored) store_item(base + property->stored_count_offset, property->stored_count_type, count_item);
     if (count <= 0) {
       if (stored) put_pointer(base + property->stored_offset, nullptr);
     } else {
-      unsigned char* block = stored ? ply_list_block(base, property, count) : nullptr;
-      ply_read_binary_items(reader, property, block, count);
+      ply_read_binary_items(reader, property, base, stored, count);
     }
     ++i;
   }
 }
 
 void ply_get_element(PlyReader* reader, void* record) {
-  ply_current_or_exit(reader);
+  ply_current_or_fail(reader);
   if (reader->encoding == PlyEncoding::Ascii)
     ply_read_ascii_record(reader, record);
   else

@@ -4,16 +4,20 @@
 // at a time with type conversion.
 //
 // Every string and array the reader hands out comes from the heap and is
-// released with free(). A damaged body ends the process with a message on
-// standard error (exit code 1 for a failed binary read, a type-size mismatch or
-// a failed allocation, -1 otherwise); a rejected header yields null silently.
-// One thread at a time: the line buffers are shared by every reader.
+// released with free(); ply_release_reader releases a reader with everything it
+// owns. A damaged body ends the process with a message on standard error (exit
+// code 1 for a failed binary read, a type-size mismatch or a failed allocation,
+// -1 otherwise); a rejected header yields null silently. A caller that must not
+// end (a file the user chose) has these failures reported to it instead, while a
+// PlyReportFailures is alive. One thread at a time: the line buffers are shared
+// by every reader.
 #ifndef GLINTWORK_PLY_PLYFILE_H
 #define GLINTWORK_PLY_PLYFILE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 
 enum class PlyEncoding : int32_t {
   Ascii = 1,
@@ -78,9 +82,9 @@ int ply_same_text(const char* a, const char* b);
 PlyValueType ply_type_code(const char* name);
 void ply_verify_type_sizes();
 
-// malloc() that reports a failure with the requesting line and source file
-// ("Memory allocation bombed on line %d in %s") and ends the process (exit 1).
-// A request for zero bytes is not a failure.
+// malloc() that reports a failure with the requesting line and the name of its
+// source file ("Memory allocation bombed on line %d in %s") and ends the process
+// (exit 1). A request for zero bytes is not a failure.
 void* ply_checked_alloc(size_t size, int line = __builtin_LINE(),
                         const char* file = __builtin_FILE());
 
@@ -96,6 +100,11 @@ char** ply_split_line(FILE* stream, int* word_count, char** line_copy);
 // a new array of new copies of the element names. The stream then stands at the
 // first byte of the body.
 PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_names);
+
+// Releases a reader with its descriptions, store flags and kept texts; not its
+// stream, nor anything handed out (the name array, layouts, list blocks). Null
+// is ignored.
+void ply_release_reader(PlyReader* reader);
 
 // Copies of an element's property descriptions (the caller's), with its record
 // and property counts; null for an undeclared element.
@@ -133,5 +142,31 @@ void get_binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type,
 void store_item(void* destination, PlyValueType type, int32_t int_value,
                 uint32_t uint_value, double double_value);
 void ply_reverse_bytes(void* buffer, int size);
+
+// A failure that would end the process (a damaged body, a bad type code, a failed
+// allocation), as reported to the caller: the message the reader prints, without
+// its line feed, and the exit code it would end with (1 or -1).
+class PlyFailure : public std::exception {
+ public:
+  PlyFailure(int exit_code, const char* message) noexcept;
+  int exit_code() const noexcept { return exit_code_; }
+  const char* what() const noexcept override { return message_; }
+
+ private:
+  int exit_code_;
+  char message_[160];
+};
+
+// While one of these is alive, the reader throws a PlyFailure where it would
+// print a failure and end the process. Before it throws it releases what it
+// owns; a list block already put in the caller's record is the caller's, as
+// always. Scopes nest; warnings are still written to standard error.
+class PlyReportFailures {
+ public:
+  PlyReportFailures() noexcept;
+  ~PlyReportFailures();
+  PlyReportFailures(const PlyReportFailures&) = delete;
+  PlyReportFailures& operator=(const PlyReportFailures&) = delete;
+};
 
 #endif

@@ -1,8 +1,10 @@
 // plyinfo FILE...: what a PLY file declares (format, elements with their counts
 // and properties, comments) and whether it imports as a Glintwork mesh; when it
-// does not, one line says why. Exit status 0 when every file imports, 1 when one
-// does not. A damaged body ends the run with the reader's own message and exit
-// code, as it would end the program.
+// does not, one line says why, the same line the program gives for a file it
+// cannot use. Face indices come from "vertex_indices", or from "vertex_index"
+// when a file names its list so. Exit status 0 when every file imports, 1 when
+// one does not. A damaged body ends the run with the reader's own message and
+// exit code, as it would end the program.
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,7 +56,7 @@ bool inspect(const char* path) {
       printHeader(*reader);
       for (int i = 0; i < count; ++i) std::free(names[i]);
       std::free(names);
-      releasePlyReader(reader);
+      ply_release_reader(reader);
     }
     std::fclose(stream);
   }
@@ -68,7 +70,10 @@ bool inspect(const char* path) {
     std::printf("  does not import: %s\n", describeMeshImportFault(result).c_str());
     return false;
   }
-  std::printf("  imports: %d vertices, %d faces\n", vertexCount, faceCount);
+  std::printf("  imports: %d vertices, %d faces", vertexCount, faceCount);
+  if (result.indexProperty != "" && result.indexProperty != "vertex_indices")
+    std::printf(" (indices from \"%s\")", result.indexProperty.c_str());
+  std::printf("\n");
   freeMeshArrays(vertices, faces, faceCount);
   return true;
 }

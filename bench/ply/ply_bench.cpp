@@ -1,16 +1,23 @@
 // Whole-process timing of the PLY reader and the mesh import.
 //
-//   ply_bench run WORKDIR CATALOGUE_DIR   writes the grid files into WORKDIR once,
-//                                         then times the commands below as child
-//                                         processes (warm cache) and reports ms
-//                                         and MB/s per file
-//   ply_bench grid WORKDIR                writes grid_ascii.ply, grid_le.ply, grid_be.ply
-//   ply_bench read FILE                   reads FILE into MeshVertex / MeshFace arrays
-//   ply_bench catalogue DIR               imports the eight catalogue files with normals
-//   ply_bench floor                       only the grid's allocations and writes, no file
+//   ply_bench run WORKDIR CATALOGUE_DIR [PEER]
+//                               writes the input files into WORKDIR once, then
+//                               times the commands below as child processes (warm
+//                               cache, the rows of a table run in turn, round
+//                               after round) and reports ms, MB/s and the ratios
+//                               that have targets. PEER is a shell command with
+//                               {} for a file, reading it with another library,
+//                               timed in the same rounds as the grid files.
+//   ply_bench grid WORKDIR      writes grid_ascii.ply, grid_le.ply, grid_be.ply
+//   ply_bench read FILE         reads FILE into MeshVertex / MeshFace arrays
+//   ply_bench import FILE       imports FILE with importPlyMesh
+//   ply_bench catalogue DIR     imports the eight catalogue files with normals
+//   ply_bench floor             only the grid's allocations and writes, no file
 //
 // The grid is 1000 x 1000 vertices (float x y z) and 1,996,002 triangles
-// (list uchar int vertex_indices).
+// (list uchar int vertex_indices). The growth rows import a small mesh whose
+// header declares N empty elements with distinct names, or one comment line of
+// N words, at N and 2N: each doubling may take at most twice the time.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -126,7 +133,7 @@ int readMesh(const char* path) {
   int status = faceCount > 0 && faces[faceCount - 1].indices[1] == vertexCount - 1 ? 0 : 4;
   for (int i = 0; i < count; ++i) std::free(names[i]);
   std::free(names);
-  releasePlyReader(reader);
+  ply_release_reader(reader);
   std::fclose(f);
   freeMeshArrays(vertices, faces, faceCount);
   return status;
@@ -161,14 +168,40 @@ int importCatalogue(const char* dir) {
   return 0;
 }
 
-// Runs this program with the arguments as a child; wall time in seconds, or -1.
-double timeChild(const char* self, const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>(self)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+// A header of `elements` empty elements with distinct names and a comment of
+// `words` words, then a one-triangle mesh.
+bool writeHeaderHeavy(const std::string& path, int elements, int words) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fputs("ply\nformat ascii 1.0\n", f);
+  if (words > 0) {
+    std::fputs("comment", f);
+    for (int i = 0; i < words; ++i) std::fputs(" w", f);
+    std::fputc('\n', f);
+  }
+  for (int i = 0; i < elements; ++i) std::fprintf(f, "element e%d 0\n", i);
+  std::fputs("element vertex 3\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+             "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", f);
+  return std::fclose(f) == 0;
+}
+
+int importOne(const char* path) {
+  MeshVertex* v = nullptr;
+  MeshFace* f = nullptr;
+  int32_t nv = 0, nf = 0;
+  if (!importPlyMesh(path, &v, &nv, &f, &nf)) return 5;
+  freeMeshArrays(v, f, nf);
+  return 0;
+}
+
+// Runs a command as a child; wall time in seconds, or -1 when it fails.
+double timeChild(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -180,27 +213,57 @@ double fileMegabytes(const std::string& path) {
   return stat(path.c_str(), &s) == 0 ? static_cast<double>(s.st_size) / 1e6 : 0;
 }
 
-// Best and median of several warm runs; a target of 0 means none.
-void report(const char* self, const char* label, const std::vector<std::string>& args, double megabytes,
-            double target) {
-  std::vector<double> times;
-  timeChild(self, args);  // warm the cache
-  for (int i = 0; i < 7; ++i) times.push_back(timeChild(self, args));
-  std::sort(times.begin(), times.end());
-  if (times.front() < 0) {
-    std::printf("%-28s FAILED\n", label);
-    return;
+struct Row {
+  std::string label;
+  std::vector<std::string> command;
+  double megabytes;  // 0: no rate
+  double best = -1;
+  double median = -1;
+};
+
+// Runs the rows in turn, one warm-up round and then `rounds` timed ones, so that
+// every row sees the same machine; prints best and median per row.
+void runPaired(std::vector<Row>& rows, int rounds) {
+  std::vector<std::vector<double>> times(rows.size());
+  for (int round = -1; round < rounds; ++round)
+    for (size_t i = 0; i < rows.size(); ++i) {
+      double t = timeChild(rows[i].command);
+      if (round >= 0) times[i].push_back(t);
+    }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::sort(times[i].begin(), times[i].end());
+    Row& r = rows[i];
+    if (times[i].front() < 0) {
+      std::printf("  %-30s FAILED\n", r.label.c_str());
+      continue;
+    }
+    r.best = times[i].front();
+    r.median = times[i][times[i].size() / 2];
+    std::printf("  %-30s", r.label.c_str());
+    if (r.megabytes > 0) std::printf(" %7.1f MB", r.megabytes); else std::printf(" %10s", "");
+    std::printf("  best %8.1f ms  median %8.1f ms", r.best * 1e3, r.median * 1e3);
+    if (r.megabytes > 0) std::printf("  %7.1f MB/s", r.megabytes / r.median);
+    std::printf("\n");
   }
-  double best = times.front(), median = times[times.size() / 2];
-  if (target <= 0) {
-    std::printf("%-28s %8s     best %7.1f ms  median %7.1f ms\n", label, "", best * 1e3, median * 1e3);
-    return;
-  }
-  std::printf("%-28s %8.1f MB  best %7.1f ms  median %7.1f ms  %7.1f MB/s  target %4.0f ms  %s\n", label, megabytes,
-              best * 1e3, median * 1e3, megabytes / median, target * 1e3, median <= target ? "ok" : "OVER");
 }
 
-int run(const char* self, const std::string& work, const std::string& catalogueDir) {
+// The ratio of two rows' medians against a target (0: none).
+void ratio(const Row& a, const Row& b, double target) {
+  if (a.median < 0 || b.median < 0) return;
+  double r = a.median / b.median;
+  std::printf("  %s / %s = %.2f", a.label.c_str(), b.label.c_str(), r);
+  if (target > 0) std::printf("  (target <= %.1f: %s)", target, r <= target ? "met" : "MISSED");
+  std::printf("\n");
+}
+
+std::vector<std::string> peerCommand(const std::string& peer, const std::string& file) {
+  std::string command = peer;
+  for (size_t at = command.find("{}"); at != std::string::npos; at = command.find("{}", at + file.size()))
+    command.replace(at, 2, file);
+  return {"/bin/sh", "-c", command};
+}
+
+int run(const std::string& self, const std::string& work, const std::string& catalogueDir, const std::string& peer) {
   const char* formats[3][2] = {{"grid_ascii.ply", "ascii"},
                                {"grid_le.ply", "binary_little_endian"},
                                {"grid_be.ply", "binary_big_endian"}};
@@ -211,17 +274,60 @@ int run(const char* self, const std::string& work, const std::string& catalogueD
       return 1;
     }
   }
-  std::printf("whole process, warm cache, 7 runs each\n");
-  report(self, "grid ascii", {"read", work + "/grid_ascii.ply"}, fileMegabytes(work + "/grid_ascii.ply"), 0.50);
-  report(self, "grid binary little-endian", {"read", work + "/grid_le.ply"}, fileMegabytes(work + "/grid_le.ply"),
-         0.16);
-  report(self, "grid binary big-endian", {"read", work + "/grid_be.ply"}, fileMegabytes(work + "/grid_be.ply"),
-         0.16);
-  // The grid's arrays and list blocks alone, with no target: what any reading costs at least.
-  report(self, "memory floor, no reading", {"floor"}, 0, 0);
+  struct Heavy {
+    const char* name;
+    int elements, words;
+  };
+  const Heavy heavy[4] = {{"names_100k.ply", 100000, 0},
+                          {"names_200k.ply", 200000, 0},
+                          {"comment_2M.ply", 0, 2000000},
+                          {"comment_4M.ply", 0, 4000000}};
+  for (const Heavy& h : heavy) {
+    std::string path = work + "/" + h.name;
+    if (fileMegabytes(path) == 0 && !writeHeaderHeavy(path, h.elements, h.words)) {
+      std::fprintf(stderr, "ply_bench: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+
+  const int rounds = 7;
+  std::printf("grid (1M vertices, 1,996,002 triangles): whole process, warm cache, %d rounds\n", rounds);
+  std::vector<Row> grid = {
+    {"grid ascii", {self, "read", work + "/grid_ascii.ply"}, fileMegabytes(work + "/grid_ascii.ply")},
+    {"grid binary little-endian", {self, "read", work + "/grid_le.ply"}, fileMegabytes(work + "/grid_le.ply")},
+    {"grid binary big-endian", {self, "read", work + "/grid_be.ply"}, fileMegabytes(work + "/grid_be.ply")},
+    // The grid's arrays and list blocks alone: what any reading with this API costs at least.
+    {"memory floor, no reading", {self, "floor"}, 0},
+  };
+  if (!peer.empty()) {
+    grid.push_back({"peer ascii", peerCommand(peer, work + "/grid_ascii.ply"), fileMegabytes(work + "/grid_ascii.ply")});
+    grid.push_back({"peer binary little-endian", peerCommand(peer, work + "/grid_le.ply"),
+                    fileMegabytes(work + "/grid_le.ply")});
+    grid.push_back({"peer binary big-endian", peerCommand(peer, work + "/grid_be.ply"),
+                    fileMegabytes(work + "/grid_be.ply")});
+  }
+  runPaired(grid, rounds);
+  ratio(grid[1], grid[3], 1.3);
+  ratio(grid[2], grid[3], 1.3);
+  if (!peer.empty()) {
+    ratio(grid[0], grid[4], 1.2);
+    ratio(grid[1], grid[5], 0);
+    ratio(grid[2], grid[6], 0);
+  }
+
   double catalogueMb = 0;
   for (const char* name : kCatalogue) catalogueMb += fileMegabytes(catalogueDir + "/" + name);
-  report(self, "catalogue, 8 files + normals", {"catalogue", catalogueDir}, catalogueMb, 0.10);
+  std::printf("catalogue and growth: whole process, warm cache, %d rounds\n", rounds);
+  std::vector<Row> rest = {
+    {"catalogue, 8 files + normals", {self, "catalogue", catalogueDir}, catalogueMb},
+    {"100,000 element names", {self, "import", work + "/names_100k.ply"}, fileMegabytes(work + "/names_100k.ply")},
+    {"200,000 element names", {self, "import", work + "/names_200k.ply"}, fileMegabytes(work + "/names_200k.ply")},
+    {"2M-word comment", {self, "import", work + "/comment_2M.ply"}, fileMegabytes(work + "/comment_2M.ply")},
+    {"4M-word comment", {self, "import", work + "/comment_4M.ply"}, fileMegabytes(work + "/comment_4M.ply")},
+  };
+  runPaired(rest, rounds);
+  ratio(rest[2], rest[1], 2.0);
+  ratio(rest[4], rest[3], 2.0);
   return 0;
 }
 
@@ -232,6 +338,7 @@ int main(int argc, char** argv) {
   if (mode == "read" && argc == 3) return readMesh(argv[2]);
   if (mode == "floor" && argc == 2) return memoryFloor();
   if (mode == "catalogue" && argc == 3) return importCatalogue(argv[2]);
+  if (mode == "import" && argc == 3) return importOne(argv[2]);
   if (mode == "grid" && argc == 3) {
     return writeGrid(std::string(argv[2]) + "/grid_ascii.ply", "ascii") &&
                    writeGrid(std::string(argv[2]) + "/grid_le.ply", "binary_little_endian") &&
@@ -239,7 +346,8 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
-  if (mode == "run" && argc == 4) return run("/proc/self/exe", argv[2], argv[3]);
-  std::fprintf(stderr, "usage: ply_bench run WORKDIR CATALOGUE_DIR | grid WORKDIR | read FILE | catalogue DIR\n");
+  if (mode == "run" && (argc == 4 || argc == 5)) return run("/proc/self/exe", argv[2], argv[3], argc == 5 ? argv[4] : "");
+  std::fprintf(stderr, "usage: ply_bench run WORKDIR CATALOGUE_DIR [PEER] | grid WORKDIR | read FILE | import FILE | "
+                       "catalogue DIR | floor\n");
   return 2;
 }

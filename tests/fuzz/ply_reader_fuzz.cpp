@@ -1,6 +1,7 @@
 // Fuzz target: the PLY header and body reader. Every property of every element
 // is selected (stored as its own type, or as double), and every record is read;
-// the reader's documented exits for damaged bodies are expected outcomes.
+// the reader's documented failures for damaged bodies are expected outcomes,
+// reported to the target instead of ending the process, and must leak nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_exit.h"
-#include "mesh/meshimport.h"
 #include "ply/plyfile.h"
 
 namespace {
@@ -56,7 +55,7 @@ void readEverything(PlyReader* reader, const unsigned char* data, size_t size) {
         ply_get_element(reader, record.data());
         releaseBlocks(element, record);
       }
-    } catch (const PlyExit&) {
+    } catch (const PlyFailure&) {
       releaseBlocks(element, record);
       throw;
     }
@@ -72,16 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int count = 0;
   char** names = nullptr;
   PlyReader* reader = nullptr;
+  PlyReportFailures reported;
   try {
     reader = ply_open_header(stream, &count, &names);
     if (reader != nullptr) readEverything(reader, data, size);
-  } catch (const PlyExit& exit) {
-    if (exit.code != 1 && exit.code != -1) std::abort();  // only the documented codes
+  } catch (const PlyFailure& failure) {
+    if (failure.exit_code() != 1 && failure.exit_code() != -1) std::abort();  // only the documented codes
   }
   if (reader != nullptr) {
     for (int i = 0; i < count; ++i) std::free(names[i]);
     std::free(names);
-    releasePlyReader(reader);
+    ply_release_reader(reader);
   }
   std::fclose(stream);
   return 0;

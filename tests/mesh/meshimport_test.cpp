@@ -65,6 +65,34 @@ TEST(ComputeVertexNormals, FollowsTheRightHandRuleAndWeighsEveryFaceOnce) {
   for (const NormalCase& c : cases) expectNormals(c);
 }
 
+// Single precision, also where wider arithmetic would give another answer: the
+// squared length of a 1e-20 triangle's cross product underflows to 0 (no normal),
+// that of a 1e20 triangle overflows (NaN), whatever the build's target.
+TEST(ComputeVertexNormals, IsSinglePrecisionAtTheEdgesOfTheFloatRange) {
+  struct Case {
+    const char* label;
+    float size;
+    bool nan;
+  };
+  const Case cases[] = {{"tiny triangle", 1e-20f, false}, {"huge triangle", 1e20f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MeshVertex v[3] = {{0, 0, 0, 9, 9, 9}, {c.size, 0, 0, 9, 9, 9}, {0, c.size, 0, 9, 9, 9}};
+    int32_t indices[3] = {0, 1, 2};
+    MeshFace face{3, indices};
+    computeVertexNormals(1, v, 3, &face);
+    for (const MeshVertex& n : v) {
+      if (c.nan) {
+        EXPECT_TRUE(std::isnan(n.nx) && std::isnan(n.ny) && std::isnan(n.nz));
+      } else {
+        EXPECT_EQ(n.nx, 0.0f);
+        EXPECT_EQ(n.ny, 0.0f);
+        EXPECT_EQ(n.nz, 0.0f);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Import
 
@@ -301,7 +329,7 @@ TEST_F(MeshImport, RefusesFilesItCannotDrawAndHandsOutNothing) {
     {"negative index", head + vertex3 + faceDecl + "end_header\n" + vertices + "3 0 -1 2\n",
      MeshImportFault::IndexOutOfRange, "face 0 has index -1, outside 0..2"},
     {"missing face list", head + vertex3 + "element face 1\nproperty int flags\nend_header\n" + vertices + "0\n",
-     MeshImportFault::TooFewIndices, "face 0 has 0 indices, fewer than 3"},
+     MeshImportFault::NoIndexList, "the \"face\" element has no \"vertex_indices\" (or \"vertex_index\") list"},
     {"indices declared as a scalar", head + vertex3 + "element face 1\nproperty int vertex_indices\nend_header\n" +
                                          vertices + "7\n",
      MeshImportFault::WrongPropertyKind, "property \"vertex_indices\" of element \"face\" is a scalar, not a list of indices"},
@@ -348,6 +376,144 @@ TEST_F(MeshImport, AcceptsTheLargestIndexOfAFullSizeMesh) {
   ASSERT_TRUE(m.ok);
   EXPECT_EQ(m.vertices.size(), 65536u);
   EXPECT_EQ(m.faces[0][2], 65535);
+}
+
+// Files of several common tools name the index list "vertex_index"; it is taken
+// when "vertex_indices" is absent, and "vertex_indices" wins when both exist.
+TEST_F(MeshImport, TakesTheIndicesFromVertexIndexWhenVertexIndicesIsAbsent) {
+  const std::string head = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 1\n";
+  const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n";
+  Imported other = importFile(write("other.ply", head + "property list uchar int vertex_index\nend_header\n" +
+                                                     vertices + "3 0 1 2\n"));
+  ASSERT_TRUE(other.ok);
+  EXPECT_EQ(other.faces, (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
+  EXPECT_EQ(other.result.indexProperty, "vertex_index");
+  EXPECT_EQ(other.vertices[0].nz, 1.0f);
+
+  Imported both = importFile(write("both.ply", head +
+                                                   "property list uchar int vertex_index\n"
+                                                   "property list uchar int vertex_indices\nend_header\n" +
+                                                   vertices + "3 0 1 2 3 1 3 2\n"));
+  ASSERT_TRUE(both.ok);
+  EXPECT_EQ(both.faces, (std::vector<std::vector<int32_t>>{{1, 3, 2}}));
+  EXPECT_EQ(both.result.indexProperty, "vertex_indices");
+}
+
+TEST_F(MeshImport, SaysADirectoryCannotBeOpenedBecauseItIsOne) {
+  fs::create_directories(dir / "folder.ply");
+  Imported m = importFile((dir / "folder.ply").string());
+  EXPECT_FALSE(m.ok);
+  EXPECT_EQ(m.result.fault, MeshImportFault::IsDirectory);
+  EXPECT_EQ(describeMeshImportFault(m.result), "the file cannot be opened: it is a directory");
+  EXPECT_EQ(openMeshFile((dir / "folder.ply").string().c_str()), nullptr);
+}
+
+// What tryImportPlyMesh gives for a file: true, or false with the reason.
+struct Tried {
+  bool ok = false;
+  std::string reason;
+  std::string printed;
+  int32_t vertexCount = 0;
+  int32_t faceCount = 0;
+};
+
+Tried tryFile(const std::string& path, int32_t maxVertices = kMaxMeshVertices) {
+  Tried out;
+  MeshVertex* vertices = reinterpret_cast<MeshVertex*>(0x1);
+  MeshFace* faces = reinterpret_cast<MeshFace*>(0x2);
+  int32_t vertexCount = -5, faceCount = -6;
+  testing::internal::CaptureStderr();
+  out.ok = tryImportPlyMesh(path.c_str(), &vertices, &vertexCount, &faces, &faceCount, &out.reason, maxVertices);
+  out.printed = testing::internal::GetCapturedStderr();
+  if (!out.ok) {
+    EXPECT_EQ(vertices, reinterpret_cast<MeshVertex*>(0x1));
+    EXPECT_EQ(faces, reinterpret_cast<MeshFace*>(0x2));
+    EXPECT_EQ(vertexCount, -5);
+    EXPECT_EQ(faceCount, -6);
+    return out;
+  }
+  out.vertexCount = vertexCount;
+  out.faceCount = faceCount;
+  freeMeshArrays(vertices, faces, faceCount);
+  return out;
+}
+
+// A file the user opens must never end the program: a damaged body fails the
+// import with the reader's message, everything it had read released (the
+// sanitizer builds check that nothing leaks), and the process goes on.
+TEST_F(MeshImport, TryImportReportsEveryFailureWithTheLinePlyinfoGivesAndGoesOn) {
+  const std::string vertex3 = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
+  const std::string face2 = "element face 2\nproperty list uchar int vertex_indices\n";
+  const std::string le = "ply\nformat binary_little_endian 1.0\n";
+  std::string leVertices;
+  for (float c : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) leVertices += bin(c, false);
+  std::string leFace = '\x03' + bin<int32_t>(0, false) + bin<int32_t>(1, false) + bin<int32_t>(2, false);
+  struct Case {
+    const char* label;
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+    {"ascii body ends early", "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+     "ply_get_element: unexpected end of file"},
+    {"binary body ends inside the second face", le + vertex3 + face2 + "end_header\n" + leVertices + leFace +
+                                                     leFace.substr(0, 7),
+     "PLY ERROR: fread() failed -- aborting."},
+    {"a vertex count the file does not hold", le + "element vertex 2000000000\nproperty float x\nproperty float y\n"
+                                              "property float z\n" + face2 + "end_header\n" + leVertices,
+     "PLY ERROR: fread() failed -- aborting."},
+    {"a property of an unknown type", "ply\nformat ascii 1.0\n" + vertex3 + "property float32 q\n" + face2 +
+                                          "end_header\n0 0 0 1\n",
+     "get_ascii_item: bad type = 0"},
+    {"rejected header", "ply\nformat ascii\nend_header\n", "the header is not one the PLY reader accepts"},
+    {"a face the device cannot draw", "ply\nformat ascii 1.0\n" + vertex3 + face2 +
+                                          "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 9\n",
+     "face 1 has index 9, outside 0..2"},
+    {"no file", "", "the file cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string path = c.file.empty() ? (dir / "absent.ply").string() : write("t.ply", c.file);
+    Tried t = tryFile(path, c.file.find("2000000000") != std::string::npos ? INT32_MAX : kMaxMeshVertices);
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.reason, c.reason);
+    EXPECT_EQ(t.printed.find("PLY ERROR"), std::string::npos) << "reported, not printed: " << t.printed;
+  }
+  Tried good = tryFile(write("good.ply", tetra({})));
+  EXPECT_TRUE(good.ok) << good.reason;
+  EXPECT_EQ(good.faceCount, 4);
+}
+
+// The catalogue keeps its 16-bit limit; a caller that draws with 32-bit indices
+// raises it.
+TEST_F(MeshImport, TakesMoreVerticesOnlyWhenTheCallerRaisesTheLimit) {
+  const int32_t n = 70000;
+  std::string file = "ply\nformat binary_big_endian 1.0\nelement vertex " + std::to_string(n) +
+                     "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+                     "property list uchar int vertex_indices\nend_header\n";
+  for (int32_t i = 0; i < n; ++i) file += bin(static_cast<float>(i), true) + bin(static_cast<float>(i % 7), true) +
+                                          bin(0.0f, true);
+  file += '\x03' + bin<int32_t>(0, true) + bin<int32_t>(n - 1, true) + bin<int32_t>(n / 2, true);
+  std::string path = write("large.ply", file);
+
+  Imported catalogue = importFile(path);
+  EXPECT_FALSE(catalogue.ok);
+  EXPECT_EQ(describeMeshImportFault(catalogue.result), "70000 vertices, more than the 65536 that 16-bit indices reach");
+  Tried limited = tryFile(path, 69999);
+  EXPECT_EQ(limited.reason, "70000 vertices, more than the 69999 taken here");
+
+  MeshVertex* v = nullptr;
+  MeshFace* f = nullptr;
+  int32_t nv = 0, nf = 0;
+  std::string reason;
+  ASSERT_TRUE(tryImportPlyMesh(path.c_str(), &v, &nv, &f, &nf, &reason, INT32_MAX)) << reason;
+  EXPECT_EQ(nv, n);
+  EXPECT_EQ(v[n - 1].x, static_cast<float>(n - 1));
+  EXPECT_EQ(v[n - 1].y, static_cast<float>((n - 1) % 7));
+  ASSERT_EQ(nf, 1);
+  EXPECT_EQ(f[0].indices[1], n - 1);
+  freeMeshArrays(v, f, nf);
 }
 
 TEST_F(MeshImport, OpensProgramPathsWithBackslashes) {

@@ -8,13 +8,70 @@
 #include <cstring>
 #include <string>
 
-#include "mesh/meshimport.h"
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "ply/plyfile.h"
+#include "tests/host/test_host.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLY_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Caps what a death test's child may allocate at about 1 GB. AddressSanitizer
+// reserves far more address space than that when it starts, so under it the cap
+// is its own largest-allocation limit (max_allocation_size_mb=1024 with
+// allocator_may_return_null=1, as the sanitized runs set).
+inline bool capChildMemory() {
+#if defined(PLY_TEST_ADDRESS_SANITIZER)
+  return true;
+#else
+  return test_host::limitProcessMemory(size_t{1} << 30);
+#endif
+}
 
 // A temporary file holding the given bytes, positioned at its start.
 inline FILE* streamOf(const std::string& bytes) {
   FILE* f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+// A stream of the given bytes whose length cannot be known before it ends: the
+// read end of a pipe. The bytes must fit the pipe's buffer (a few kilobytes).
+inline FILE* pipeOf(const std::string& bytes) {
+  int ends[2];
+#if defined(_WIN32)
+  if (_pipe(ends, 65536, _O_BINARY) != 0) return nullptr;
+  bool written = _write(ends[1], bytes.data(), static_cast<unsigned>(bytes.size())) == static_cast<int>(bytes.size());
+  _close(ends[1]);
+  return written ? _fdopen(ends[0], "rb") : nullptr;
+#else
+  if (pipe(ends) != 0) return nullptr;
+  bool written = write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(ends[1]);
+  return written ? fdopen(ends[0], "rb") : nullptr;
+#endif
+}
+
+// A temporary file holding the bytes followed by `zeros` zero bytes, left as a
+// hole where the file system allows, so that a large body costs no disk.
+inline FILE* sparseStreamOf(const std::string& bytes, long zeros) {
+  FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (zeros > 0) {
+    std::fseek(f, zeros - 1, SEEK_CUR);
+    std::fputc(0, f);
+  }
   std::rewind(f);
   return f;
 }
@@ -43,7 +100,7 @@ struct OpenPly {
     if (reader) {
       for (int i = 0; i < elementCount; ++i) std::free(names[i]);
       std::free(names);
-      releasePlyReader(reader);
+      ply_release_reader(reader);
     }
     std::fclose(stream);
   }

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -24,9 +26,21 @@ struct SplitLine {
   long positionAfter;
 };
 
-// Splits every line of the bytes, noting the stream position after each.
-std::vector<SplitLine> splitAll(const std::string& bytes) {
-  FILE* f = streamOf(bytes);
+// Splits every line of the bytes, noting the stream position after each (from
+// the start of the bytes). With `afterHeader` the bytes follow a header that a
+// reader has read from the same file, which reads lines in its own way: the lines
+// must come out the same.
+std::vector<SplitLine> splitAll(const std::string& bytes, bool afterHeader = false) {
+  const std::string header = afterHeader ? "ply\nformat ascii 1.0\nend_header\n" : "";
+  FILE* f = streamOf(header + bytes);
+  PlyReader* reader = nullptr;
+  if (afterHeader) {
+    int n = 0;
+    char** names = nullptr;
+    reader = ply_open_header(f, &n, &names);
+    EXPECT_NE(reader, nullptr);
+    std::free(names);
+  }
   std::vector<SplitLine> lines;
   for (;;) {
     int count = -1;
@@ -40,10 +54,11 @@ std::vector<SplitLine> splitAll(const std::string& bytes) {
     SplitLine line;
     for (int i = 0; i < count; ++i) line.words.emplace_back(words[i]);
     line.copy = copy;
-    line.positionAfter = std::ftell(f);
+    line.positionAfter = std::ftell(f) - static_cast<long>(header.size());
     lines.push_back(line);
     std::free(words);
   }
+  ply_release_reader(reader);
   std::fclose(f);
   return lines;
 }
@@ -69,14 +84,18 @@ TEST(PlySplitLine, EndsLinesAtLfCrLfAndLoneCrLeavingTheStreamAfterTheTerminator)
     {"mixed, last line unterminated", "a\r\rb\nc", {{"a"}, {}, {"b"}, {"c"}}, {2, 3, 5, 6}},
     {"blanks and tabs only", " \t \n", {{}}, {4}},
     {"text after a NUL is not part of the line", std::string("a b\0c d\r\ne\n", 11), {{"a", "b"}, {"e"}}, {9, 11}},
+    {"a NUL after a lone carriage return", std::string("a\rb\0c\rd\ne\n", 10), {{"a"}, {"b"}, {"e"}}, {2, 8, 10}},
+    {"tabs between words", "a\t\tb\tc\r\n", {{"a", "b", "c"}}, {8}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    auto lines = splitAll(c.bytes);
-    ASSERT_EQ(lines.size(), c.words.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_THAT(lines[i].words, ElementsAreArray(c.words[i])) << "line " << i;
-      EXPECT_EQ(lines[i].positionAfter, c.positions[i]) << "line " << i;
+    for (bool afterHeader : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (afterHeader ? ", after a header" : ""));
+      auto lines = splitAll(c.bytes, afterHeader);
+      ASSERT_EQ(lines.size(), c.words.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i].words, ElementsAreArray(c.words[i])) << "line " << i;
+        EXPECT_EQ(lines[i].positionAfter, c.positions[i]) << "line " << i;
+      }
     }
   }
 }
@@ -487,6 +506,178 @@ TEST(PlyGetElement, ReadsOneLinePerRecordForAnElementWithoutProperties) {
   EXPECT_EQ(a, 7);
 }
 
+// ---------------------------------------------------------------------------
+// One conversion: whatever way a record reader takes (runs of scalars, whole
+// lists, items copied when file and stored type agree), every stored value is
+// the bits that get_binary_item or get_ascii_item followed by store_item give.
+
+const PlyValueType kAllTypes[] = {PlyValueType::Char,   PlyValueType::Short, PlyValueType::Int,
+                                  PlyValueType::UChar,  PlyValueType::UShort, PlyValueType::UInt,
+                                  PlyValueType::Float,  PlyValueType::Double};
+
+// Values of each file type as their bits (host order, low bytes first): the
+// limits, signs, and for the floating types zeros, infinities, quiet and
+// signalling NaNs, subnormals and values beyond the integer and float ranges.
+std::vector<uint64_t> valuesOf(PlyValueType type) {
+  switch (type) {
+    case PlyValueType::Char: return {0, 1, 0xFF, 0x7F, 0x80, 42};
+    case PlyValueType::Short: return {0, 0xFFFF, 0x7FFF, 0x8000, 1234};
+    case PlyValueType::Int: return {0, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 258, 70000};
+    case PlyValueType::UChar: return {0, 255, 128, 7};
+    case PlyValueType::UShort: return {0, 65535, 32768, 300};
+    case PlyValueType::UInt: return {0, 4294967295u, 2147483648u, 4000000000u, 1};
+    case PlyValueType::Float:
+      return {0x00000000, 0x80000000, 0x3DCCCCCD, 0xC0200000, 0x501502F9, 0x4F32D05E, 0xCF32D05E, 0x7F800000,
+              0xFF800000, 0x7FC00000, 0x7FA00000, 0xFFA00001, 0x00000001, 0x7F7FFFFF};
+    default:
+      return {0, 0x8000000000000000ull, 0x3FB999999999999Aull, 0xC004000000000000ull, 0x7E37E43C8800759Cull,
+              0xC1E65A0BC0000000ull, 0x41F0000000080000ull, 0x41E0000000000000ull, 0xC1E0000000200000ull,
+              0x7FF0000000000000ull, 0xFFF0000000000000ull, 0x7FF8000000000000ull, 0x7FF4000000000000ull,
+              0x7FF0000000000001ull, 0x0000000000000001ull, 0x47EFFFFFF0000000ull};
+  }
+}
+
+std::string itemBytes(uint64_t bits, PlyValueType type, bool bigEndian) {
+  std::string out(static_cast<size_t>(ply_type_size_table[static_cast<int>(type)]), '\0');
+  std::memcpy(&out[0], &bits, out.size());
+  if (bigEndian) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// What store_item writes (as `stored`) for the three values.
+std::string storedBytes(PlyValueType stored, int32_t i, uint32_t u, double d) {
+  std::string out(static_cast<size_t>(ply_type_size_table[static_cast<int>(stored)]), '\0');
+  store_item(&out[0], stored, i, u, d);
+  return out;
+}
+
+std::string byBinaryItem(const std::string& bytes, PlyEncoding encoding, PlyValueType type, PlyValueType stored) {
+  FILE* f = streamOf(bytes);
+  int32_t i = 0;
+  uint32_t u = 0;
+  double d = 0;
+  get_binary_item(f, encoding, type, &i, &u, &d);
+  std::fclose(f);
+  return storedBytes(stored, i, u, d);
+}
+
+std::string byAsciiItem(const char* word, PlyValueType type, PlyValueType stored) {
+  int32_t i = 0;
+  uint32_t u = 0;
+  double d = 0;
+  get_ascii_item(word, type, &i, &u, &d);
+  return storedBytes(stored, i, u, d);
+}
+
+// A record of element "e": scalar "s" stored at 0, list "l" (count stored as Int
+// at 16) with its block pointer at 24.
+struct PairRecord {
+  unsigned char s[16];
+  int32_t count;
+  int32_t pad;
+  unsigned char* items;
+};
+
+// Opens the file, selects "s" and "l" as `stored` and reads `records` records,
+// calling `check(record index, record)` after each.
+template <typename Check>
+void readPairs(const std::string& file, PlyValueType stored, size_t records, Check check) {
+  OpenPly ply(file);
+  ASSERT_NE(ply.reader, nullptr);
+  PlyPropertyDesc scalar = wantScalar("s", stored, offsetof(PairRecord, s));
+  PlyPropertyDesc list = wantList("l", stored, offsetof(PairRecord, items), PlyValueType::Int,
+                                  offsetof(PairRecord, count));
+  ply_select_property(ply.reader, "e", &scalar);
+  ply_select_property(ply.reader, "e", &list);
+  for (size_t k = 0; k < records; ++k) {
+    PairRecord record;
+    std::memset(&record, 0, sizeof record);
+    ply_get_element(ply.reader, &record);
+    check(k, record);
+    std::free(record.items);
+  }
+}
+
+TEST(PlyConversion, EveryFileAndStoredTypePairStoresWhatItemByItemReadingStores) {
+  for (PlyValueType type : kAllTypes) {
+    std::vector<uint64_t> values = valuesOf(type);
+    size_t n = values.size();
+    for (bool big : {false, true}) {
+      PlyEncoding encoding = big ? PlyEncoding::BinaryBigEndian : PlyEncoding::BinaryLittleEndian;
+      std::string name = ply_type_name_table[static_cast<int>(type)];
+      std::string file = std::string("ply\nformat ") + (big ? "binary_big_endian" : "binary_little_endian") +
+                         " 1.0\nelement e " + std::to_string(n) + "\nproperty " + name + " s\nproperty list uchar " +
+                         name + " l\nend_header\n";
+      for (size_t k = 0; k < n; ++k)
+        file += itemBytes(values[k], type, big) + '\x02' + itemBytes(values[k], type, big) +
+                itemBytes(values[(k + 1) % n], type, big);
+      for (PlyValueType stored : kAllTypes) {
+        SCOPED_TRACE(name + " stored as " + ply_type_name_table[static_cast<int>(stored)] + (big ? ", BE" : ", LE"));
+        size_t size = static_cast<size_t>(ply_type_size_table[static_cast<int>(stored)]);
+        readPairs(file, stored, n, [&](size_t k, const PairRecord& record) {
+          std::string first = byBinaryItem(itemBytes(values[k], type, big), encoding, type, stored);
+          std::string second = byBinaryItem(itemBytes(values[(k + 1) % n], type, big), encoding, type, stored);
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.s), size), first) << "scalar, value " << k;
+          ASSERT_EQ(record.count, 2);
+          ASSERT_NE(record.items, nullptr);
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items), size), first) << "list, value " << k;
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items) + size, size), second)
+              << "list, value " << (k + 1) % n;
+        });
+      }
+    }
+  }
+}
+
+TEST(PlyConversion, AsciiWordsStoreWhatGetAsciiItemAndStoreItemGiveForEveryPair) {
+  const char* words[] = {"0",   "-1",    "1",    "3.9",         "-2.5",       "1e10", "-3e9",
+                         "4294967295",  "4294967296", "-2147483649", "2147483648", "nan",  "-inf",
+                         "0x10", "abc", "+7",   "12abc",       "1e400",      "-0",   "\v42"};
+  size_t n = sizeof words / sizeof words[0];
+  for (PlyValueType type : kAllTypes) {
+    std::string name = ply_type_name_table[static_cast<int>(type)];
+    std::string file = "ply\nformat ascii 1.0\nelement e " + std::to_string(n) + "\nproperty " + name +
+                       " s\nproperty list uchar " + name + " l\nend_header\n";
+    for (size_t k = 0; k < n; ++k)
+      file += std::string(words[k]) + " 2 " + words[k] + "\t" + words[(k + 1) % n] + "\n";
+    for (PlyValueType stored : kAllTypes) {
+      SCOPED_TRACE(name + " stored as " + ply_type_name_table[static_cast<int>(stored)]);
+      size_t size = static_cast<size_t>(ply_type_size_table[static_cast<int>(stored)]);
+      readPairs(file, stored, n, [&](size_t k, const PairRecord& record) {
+        std::string first = byAsciiItem(words[k], type, stored);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.s), size), first) << "scalar '" << words[k] << "'";
+        ASSERT_NE(record.items, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items), size), first) << "list '" << words[k] << "'";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items) + size, size),
+                  byAsciiItem(words[(k + 1) % n], type, stored));
+      });
+    }
+  }
+}
+
+// Widening a float to the item's double makes a signalling NaN quiet; a float
+// stored as float therefore comes out quiet too, on every path.
+TEST(PlyConversion, ASignallingFloatNaNIsStoredQuiet) {
+  const std::string snan = bytesOf<uint32_t>(0x7FA00000u, false);
+  OpenPly ply("ply\nformat binary_little_endian 1.0\nelement e 1\nproperty float s\nproperty list uchar float l\n"
+              "end_header\n" + snan + '\x01' + snan);
+  ASSERT_NE(ply.reader, nullptr);
+  PlyPropertyDesc scalar = wantScalar("s", PlyValueType::Float, 0);
+  PlyPropertyDesc list = wantList("l", PlyValueType::Float, 8, PlyValueType::Int, 4);
+  ply_select_property(ply.reader, "e", &scalar);
+  ply_select_property(ply.reader, "e", &list);
+  struct {
+    uint32_t s;
+    int32_t count;
+    uint32_t* items;
+  } record{};
+  ply_get_element(ply.reader, &record);
+  EXPECT_EQ(record.s, 0x7FE00000u);
+  ASSERT_NE(record.items, nullptr);
+  EXPECT_EQ(record.items[0], 0x7FE00000u);
+  std::free(record.items);
+}
+
 TEST(PlyStoreItem, WritesTheLowBitsOfTheValueForTheDestinationType) {
   unsigned char out[8];
   store_item(out, PlyValueType::Char, 0x1FF, 0x1FF, 0);
@@ -583,28 +774,207 @@ TEST(PlyDeathTest, ReadingWithoutACurrentElementEndsTheProcess) {
 
 TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
   volatile size_t huge = std::numeric_limits<size_t>::max() / 2;
-  // The message names the caller's own line and file.
-  const std::string here = "Memory allocation bombed on line " + std::to_string(__LINE__ + 1) + " in " + __FILE__ + "\n";
+  // The message names the caller's own line and the name of its source file.
+  const std::string file = std::string(__FILE__).substr(std::string(__FILE__).find_last_of("/\\") + 1);
+  const std::string here = "Memory allocation bombed on line " + std::to_string(__LINE__ + 1) + " in " + file + "\n";
   EXPECT_EXIT(ply_checked_alloc(huge), ExitedWithCode(1), ::testing::StrEq(here));
   void* none = ply_checked_alloc(0);
   std::free(none);
 }
 
+// Reads one record of element "e" with list "v" stored as `stored` from the
+// stream, in a child whose memory is capped at 1 GB — for use inside death tests.
+[[noreturn]] void readOneLimited(FILE* stream, PlyValueType stored) {
+  if (stream == nullptr || !capChildMemory()) std::exit(101);
+  int n = 0;
+  char** names = nullptr;
+  PlyReader* r = ply_open_header(stream, &n, &names);
+  if (r == nullptr) std::exit(100);
+  PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
+  ply_select_property(r, "e", &want);
+  unsigned char record[16];
+  ply_get_element(r, record);
+  std::exit(0);
+}
+
+// A list whose count promises more than the file holds ends as the short read it
+// would become, before its block is requested: in a child that could not have
+// that block, the message is still the reader's, not a failed allocation. On a
+// 32-bit host these counts times the stored size do not fit in size_t.
+TEST(PlyDeathTest, AListLongerThanWhatIsLeftEndsAsAShortReadBeforeItsBlockIsRequested) {
+  const std::string fread = "^PLY ERROR: fread\\(\\) failed -- aborting\\.\n$";
+  struct Case {
+    const char* label;
+    std::string file;
+    PlyValueType stored;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+    {"int count, double items, binary", "ply\nformat binary_little_endian 1.0\nelement e 1\n"
+     "property list int double v\nend_header\n" + bytesOf<int32_t>(INT32_MAX, false) + std::string(64, '\0'),
+     PlyValueType::Double, 1, fread},
+    {"2^30 + 1 uchar items stored as int, binary", "ply\nformat binary_big_endian 1.0\nelement e 1\n"
+     "property list uint uchar v\nend_header\n" + bytesOf<uint32_t>(1073741825u, true) + "\x01\x02\x03",
+     PlyValueType::Int, 1, fread},
+    {"2^30 + 1 int items on a short ascii line", "ply\nformat ascii 1.0\nelement e 1\nproperty list int int v\n"
+     "end_header\n1073741825 1 2 3\n",
+     PlyValueType::Int, test_host::kExitStatusOfMinusOne, "^ply_get_element: unexpected end of file\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(readOneLimited(streamOf(c.file), c.stored), ExitedWithCode(c.code), c.message);
+  }
+}
+
 TEST(PlyDeathTest, AFailedListBlockAllocationNamesTheReadersLineAndEndsTheProcess) {
   if (test_host::underWine())
-    GTEST_SKIP() << "Wine accepts a job's process memory limit but does not enforce it, so the 16 GB list "
-                    "block cannot be made to fail";
-  // A list block larger than the memory the child may use.
-  auto limited = [](const std::string& file, PlyValueType stored) {
-    if (!test_host::limitProcessMemory(size_t{1} << 30)) std::exit(101);
-    readOne(file, stored);
+    GTEST_SKIP() << "Wine accepts a job's process memory limit but does not enforce it, so the large list "
+                    "blocks cannot be made to fail";
+  const auto bombed = ::testing::AllOf(::testing::StartsWith("Memory allocation bombed on line "),
+                                       ::testing::EndsWith(" in plyfile.cpp\n"));
+  // 2^28 one-byte items that the (sparse) file does hold, stored as 8-byte doubles:
+  // a 2 GB block in a child that may use 1 GB.
+  const std::string held = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+                           "end_header\n" + bytesOf<int32_t>(1 << 28, false);
+  EXPECT_EXIT(readOneLimited(sparseStreamOf(held, 1L << 28), PlyValueType::Double), ExitedWithCode(1), bombed);
+  // From a pipe, whose length is unknown, the block is requested as the count
+  // says: 2^30 + 1 ints, more than a 32-bit size_t holds and more than 1 GB.
+  const std::string piped = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+                            "end_header\n" + bytesOf<int32_t>(1073741825, false) + "\x01\x02";
+  EXPECT_EXIT(readOneLimited(pipeOf(piped), PlyValueType::Int), ExitedWithCode(1), bombed);
+}
+
+// ---------------------------------------------------------------------------
+// Failures reported to the caller
+
+// Reads the records of element "e" (list "v" or scalar "v", stored as Int) in
+// report mode; the failure it reports, or none.
+struct Reported {
+  bool failed = false;
+  int code = 0;
+  std::string message;
+  std::string printed;
+};
+
+// `printed` holds what went to standard error, unless the caller captures it (a death test).
+Reported readAllReported(FILE* stream, PlyValueType stored = PlyValueType::Int, bool captureStderr = true) {
+  Reported out;
+  int n = 0;
+  char** names = nullptr;
+  PlyReportFailures reporting;
+  if (captureStderr) testing::internal::CaptureStderr();
+  PlyReader* r = ply_open_header(stream, &n, &names);
+  EXPECT_NE(r, nullptr);
+  if (r != nullptr) {
+    PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
+    ply_select_property(r, "e", &want);
+    unsigned char record[16] = {};
+    try {
+      for (int i = 0; i < r->elements[0]->record_count; ++i) {
+        std::memset(record, 0, sizeof record);
+        ply_get_element(r, record);
+        if (r->elements[0]->properties[0]->list_flag) {
+          void* block = nullptr;
+          std::memcpy(&block, record + 8, sizeof block);
+          std::free(block);
+        }
+      }
+    } catch (const PlyFailure& failure) {
+      out.failed = true;
+      out.code = failure.exit_code();
+      out.message = failure.what();
+      // A block already put in the record is the caller's.
+      if (r->elements[0]->properties[0]->list_flag) {
+        void* block = nullptr;
+        std::memcpy(&block, record + 8, sizeof block);
+        std::free(block);
+      }
+    }
+    for (int i = 0; i < n; ++i) std::free(names[i]);
+    std::free(names);
+    ply_release_reader(r);
+  }
+  if (captureStderr) out.printed = testing::internal::GetCapturedStderr();
+  std::fclose(stream);
+  return out;
+}
+
+TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEndWith) {
+  const std::string ascii = "ply\nformat ascii 1.0\nelement e 2\n";
+  const std::string binary = "ply\nformat binary_little_endian 1.0\nelement e 2\n";
+  struct Case {
+    const char* label;
+    std::string file;
+    PlyValueType stored;
+    int code;
+    const char* message;
   };
-  EXPECT_EXIT(limited("ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int double v\n"
-                      "end_header\n\xFF\xFF\xFF\x7F",
-                      PlyValueType::Double),
-              ExitedWithCode(1),
-              ::testing::AllOf(::testing::StartsWith("Memory allocation bombed on line "),
-                               ::testing::EndsWith("ply/plyfile.cpp\n")));
+  const Case cases[] = {
+    {"ascii, end of file", ascii + "property int v\nend_header\n1\n", PlyValueType::Int, -1,
+     "ply_get_element: unexpected end of file"},
+    {"ascii, a list with too few items", ascii + "property list uchar int v\nend_header\n3 1 2 3\n3 1 2\n",
+     PlyValueType::Int, -1, "ply_get_element: unexpected end of file"},
+    {"binary, short list", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false) +
+     "\x02" + bytesOf<int32_t>(1, false),
+     PlyValueType::Int, 1, "PLY ERROR: fread() failed -- aborting."},
+    {"binary, float32", binary + "property float32 v\nend_header\n\x01\x02\x03\x04", PlyValueType::Int, 1,
+     "PLY ERROR: fread() failed -- aborting."},
+    {"ascii, float32", ascii + "property float32 v\nend_header\n1\n", PlyValueType::Int, -1,
+     "get_ascii_item: bad type = 0"},
+    {"bad stored type", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false),
+     static_cast<PlyValueType>(12), -1, "store_item: bad type = 12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reported r = readAllReported(streamOf(c.file), c.stored);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.printed, "") << "reported, not printed";
+  }
+  Reported whole = readAllReported(streamOf(ascii + "property list uchar int v\nend_header\n1 7\n2 8 9\n"));
+  EXPECT_FALSE(whole.failed) << whole.message;
+}
+
+TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
+  const std::string damaged = "ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n";
+  {
+    PlyReportFailures outer;
+    {
+      PlyReportFailures inner;
+    }
+    Reported r = readAllReported(streamOf(damaged));
+    EXPECT_TRUE(r.failed) << "still reported after the inner scope ended";
+  }
+  auto readUnscoped = [&] {
+    FILE* f = streamOf(damaged);
+    int n = 0;
+    char** names = nullptr;
+    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
+    ply_select_property(r, "e", &want);
+    int32_t v = 0;
+    ply_get_element(r, &v);
+    std::exit(0);
+  };
+  EXPECT_EXIT(readUnscoped(), ExitedWithCode(test_host::kExitStatusOfMinusOne),
+              "^ply_get_element: unexpected end of file\n$");
+}
+
+TEST(PlyDeathTest, AFailedAllocationIsReportedWithTheReadersLine) {
+  if (test_host::underWine())
+    GTEST_SKIP() << "Wine does not enforce a job's process memory limit";
+  auto reportedBlock = [] {
+    if (!capChildMemory()) std::exit(101);
+    const std::string piped = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+                              "end_header\n" + bytesOf<int32_t>(1073741825, false) + "\x01\x02";
+    Reported r = readAllReported(pipeOf(piped), PlyValueType::Int, false);
+    std::fprintf(stderr, "%d %s|", r.code, r.message.c_str());
+    std::exit(r.failed ? 7 : 0);
+  };
+  EXPECT_EXIT(reportedBlock(), ExitedWithCode(7),
+              ::testing::MatchesRegex("1 Memory allocation bombed on line [0-9]+ in plyfile.cpp\\|"));
 }
 
 }  // namespace
