@@ -37,8 +37,11 @@ bool createShaders(Renderer &renderer) {
   if (FAILED(renderer.device->CreateVertexDeclaration(meshVertexElements, &declaration))) {
     return false;
   }
-  // The declaration stays set for the whole run; the device owns it from here on.
+  // The declaration stays set for the whole run. As in Direct3D 9 the device keeps a
+  // bound declaration alive on its own, so the program's reference goes at once and
+  // the declaration goes with the device.
   renderer.device->SetVertexDeclaration(declaration);
+  declaration->Release();
   if (!createVertexShader(renderer)) {
     return false;
   }

@@ -155,7 +155,7 @@ struct ReadyRenderer {
   }
 };
 
-TEST(ReleaseResources, ReleasesTwentyObjectsInOrderTheDeviceLast) {
+TEST(ReleaseResources, ReleasesTwentyObjectsInOrderThenTheConstantTablesTheDeviceLast) {
   ReadyRenderer ready;
   ASSERT_TRUE(releaseResources(ready.renderer));
   Calls expected;
@@ -163,7 +163,8 @@ TEST(ReleaseResources, ReleasesTwentyObjectsInOrderTheDeviceLast) {
     expected.push_back("Release(vb" + std::to_string(i) + ")");
     expected.push_back("Release(ib" + std::to_string(i) + ")");
   }
-  expected.insert(expected.end(), {"Release(marker)", "Release(ps0)", "Release(vs0)", "Release(device)"});
+  expected.insert(expected.end(), {"Release(marker)", "Release(ps0)", "Release(vs0)", "Release(psConstants)",
+                                   "Release(vsConstants)", "Release(device)"});
   EXPECT_EQ(ready.log.calls, expected);
 }
 

@@ -62,10 +62,10 @@ class ShadersTest : public ::testing::Test {
 TEST_F(ShadersTest, CreatesAndBindsBothProgramsAndStartsTheTermsAtOpaqueBlack) {
   ASSERT_TRUE(createShaders(renderer_));
   const Calls created = {"CreateVertexDeclaration({0 0 2 0 0 0}{0 12 2 0 3 0}{255 0 17 0 0 0})",
-                         "SetVertexDeclaration(decl0)", "CreateVertexShader(code)", "SetVertexShader(vs0)",
-                         "CreatePixelShader(code)", "SetPixelShader(ps0)"};
+                         "SetVertexDeclaration(decl0)", "Release(decl0)", "CreateVertexShader(code)",
+                         "SetVertexShader(vs0)", "CreatePixelShader(code)", "SetPixelShader(ps0)"};
   ASSERT_GE(log_.calls.size(), created.size());
-  EXPECT_EQ(Calls(log_.calls.begin(), log_.calls.begin() + 6), created);
+  EXPECT_EQ(Calls(log_.calls.begin(), log_.calls.begin() + created.size()), created);
   // Each pixel constant starts with the colour itself, (0, 0, 0, 1).
   EXPECT_EQ(log_.startingWith("SetPixelShaderConstantF"),
             (Calls{"SetPixelShaderConstantF(0, 0 0 0 1)", "SetPixelShaderConstantF(1, 0 0 0 1)",
