@@ -223,7 +223,9 @@ bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* ve
   int last = vertexElement > faceElement ? vertexElement : faceElement;
   for (int i = 0; i <= last; ++i) {
     int recordCount = 0, propertyCount = 0;
-    releaseLayout(ply_element_layout(s.reader, s.names[i], &recordCount, &propertyCount), propertyCount);
+    // The count is read only after the call has set it.
+    PlyPropertyDesc** layout = ply_element_layout(s.reader, s.names[i], &recordCount, &propertyCount);
+    releaseLayout(layout, propertyCount);
     if (i == vertexElement) {
       readVertices(s, s.names[i], nVertices);
     } else if (i == faceElement) {
