@@ -66,9 +66,12 @@ bool createDeviceOn(Renderer &renderer, IDirect3D9 *direct3d) {
 }
 
 bool releaseResources(Renderer &renderer) {
+  // Each record goes with its buffers; `meshes` keeps the dangling pointers, as
+  // nothing uses the renderer afterwards.
   for (MeshBuffers *mesh : renderer.meshes) {
     mesh->vertexBuffer->Release();
     mesh->indexBuffer->Release();
+    delete mesh;
   }
   renderer.lightMarker->Release();
   renderer.pixelShader->Release();
