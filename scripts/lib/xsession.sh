@@ -188,7 +188,8 @@ GLINTWORK_PANEL_TITLE="Illumination settings"
 # trace, when $2 is "show"). Waits for its two windows and measures the dialog
 # font; sets DEMO_PID, DEMO_LOG, DEMO_MAIN and DEMO_PANEL. When the failure lies
 # with the display rather than the program (the X server stopped answering, or the
-# program could not open it), the server and the program are started once more.
+# program or SDL could not open it), the server and the program are started once
+# more.
 demo_launch() {
   local log=$1 show=${2:-} attempt unset=() aside=() name
   for name in $(compgen -e); do
@@ -214,7 +215,8 @@ demo_launch() {
     wait "$DEMO_PID" 2>/dev/null || true
     DEMO_PID=
     if [ "$attempt" -eq 1 ] &&
-      { ! xdotool getdisplaygeometry >/dev/null 2>&1 || grep -q "no display could be opened" "$log"; }; then
+      { ! xdotool getdisplaygeometry >/dev/null 2>&1 ||
+        grep -Eq "no display could be opened|x11 not available" "$log"; }; then
       echo "xsession: the display failed, not the program; starting both again" >&2
       xsession_stop
       xsession_start || return 1
