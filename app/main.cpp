@@ -119,7 +119,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   runFrameLoop(renderer, schedule);
 
   releaseResources(renderer);
-  // Returning frees the storage of `meshes`; the records it points to live until
-  // the process ends.
+  // releaseResources freed the mesh records; returning frees the storage of `meshes`.
   return 0;
 }

@@ -1,5 +1,6 @@
 // Device creation and release: one windowed HAL device on the main window with an
-// automatic D24S8 depth-stencil buffer, presenting immediately; released last.
+// automatic D24S8 depth-stencil buffer, presenting immediately; released last, after
+// every object the renderer and the catalogue made on it.
 #include "renderer.h"
 
 #include "meshbuffers.h"
@@ -65,13 +66,20 @@ bool createDeviceOn(Renderer &renderer, IDirect3D9 *direct3d) {
 }
 
 bool releaseResources(Renderer &renderer) {
+  // Each record goes with its buffers; `meshes` keeps the dangling pointers, as
+  // nothing uses the renderer afterwards.
   for (MeshBuffers *mesh : renderer.meshes) {
     mesh->vertexBuffer->Release();
     mesh->indexBuffer->Release();
+    delete mesh;
   }
   renderer.lightMarker->Release();
   renderer.pixelShader->Release();
   renderer.vertexShader->Release();
+  // The constant tables hold no device object; they go before the device too, so
+  // that nothing the program made outlives it.
+  renderer.psConstants->Release();
+  renderer.vsConstants->Release();
   renderer.device->Release();
   return true;
 }

@@ -69,7 +69,8 @@ bool createDeviceOn(Renderer &renderer, IDirect3D9 *direct3d);
 // presents. Always true.
 bool renderFrame(Renderer &renderer, float elapsedSeconds);
 
-// Releases the device objects, the device last. Always true.
+// Releases the device objects and the two constant tables, the device last, and
+// frees the MeshBuffers records. Always true.
 bool releaseResources(Renderer &renderer);
 
 // Store a term's colour (red, green, blue) or intensity and send intensity x colour

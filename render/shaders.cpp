@@ -37,10 +37,11 @@ bool createShaders(Renderer &renderer) {
   if (FAILED(renderer.device->CreateVertexDeclaration(meshVertexElements, &declaration))) {
     return false;
   }
-  // The declaration stays set for the whole run. Binding it takes no reference, so
-  // the one from its creation is its only one; the Renderer keeps no pointer to it
-  // and it is not released before the program ends.
+  // The declaration stays set for the whole run. As in Direct3D 9 the device keeps a
+  // bound declaration alive on its own, so the program's reference goes at once and
+  // the declaration goes with the device.
   renderer.device->SetVertexDeclaration(declaration);
+  declaration->Release();
   if (!createVertexShader(renderer)) {
     return false;
   }

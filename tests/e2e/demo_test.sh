@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # The built program under a private Xvfb, driven with real X input; screenshots are
-# checked by pixel statistics and kept in the artifact folder ($2).
-# Usage: demo_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
+# checked by pixel statistics and kept in the artifact folder ($2). Every check
+# waits for frames drawn after its input (see scripts/lib/xsession.sh), never for a
+# fixed time. With --load N (or GLINTWORK_TEST_LOAD=N), N busy processes compete
+# with the program for the processors while it runs.
+# Usage: demo_test.sh [--load N] <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
+load=${GLINTWORK_TEST_LOAD:-0}
+if [ "${1:-}" = --load ]; then
+  load=$2
+  shift 2
+fi
 bin=$1
 artifacts=$2
 mkdir -p "$artifacts"
@@ -26,19 +34,28 @@ check() {  # check <description> <condition...>
 }
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+# Steps that must succeed for the checks after them to mean anything.
+step() {
+  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
+}
 
 DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  load_stop
   xsession_stop
 }
-xsession_start
 trap cleanup EXIT
+xsession_start
+if [ "$load" -gt 0 ]; then
+  echo "with $load busy processes beside the program"
+  load_start "$load"
+fi
 cd "$bin"
 log="$artifacts/glintwork.log"
 demo_launch "$log"
 main=$DEMO_MAIN panel=$DEMO_PANEL
-sleep 1
+step demo_wait_drawn 0 "" 3
 
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
@@ -50,7 +67,8 @@ shot() {  # shot <name>: the main window's client area
 # Start: a white background with the mesh drawn black (every term starts at zero).
 start=$(shot start)
 check "the background is mostly white" greater "$(image_mean "$start")" 0.6
-check "the mesh is drawn black" between "$(image_dark_fraction "$start")" 0.02 0.5
+mesh=$(image_dark_fraction "$start")
+check "the mesh is drawn black" between "$mesh" 0.02 0.5
 
 # The panel stands against the main window's outer right edge, tops level. Xvfb has
 # no window manager, so the X windows are the client areas; the layer's frames are
@@ -63,48 +81,53 @@ check "the panel's top is level with the main window's" test $((PANEL_Y - 22)) -
 check "the panel is 325 x 480 with its frame" test $((PANEL_WIDTH + 6))x$((PANEL_HEIGHT + 25)) = 325x480
 
 # Mesh keys: only the release of the top-row 5 selects mesh 5.
-xsession_focus "$main"
-xdotool keydown 5
-sleep 0.3
+step xsession_focus "$main"
+step demo_keydown 5
 held=$(shot key-5-held)
 check "holding 5 down changes nothing" test "$(image_difference "$start" "$held")" -eq 0
-xdotool keyup 5
-sleep 0.3
+step demo_keyup 5
 released=$(shot key-5-released)
 check "releasing 5 draws another mesh" greater "$(image_difference "$start" "$released")" 1000
-xdotool key 1
-sleep 0.3
-xdotool key KP_5
-sleep 0.3
+step demo_key 1
+step demo_key KP_5
 keypad=$(shot keypad-5)
 check "keypad 5 selects nothing" test "$(image_difference "$start" "$keypad")" -eq 0
 
-# A diffuse colour, then its intensity raised, brightens the mesh.
-xsession_click_dialog "$panel" 112 111
-for row in "$DU_RED_Y" "$DU_GREEN_Y" "$DU_BLUE_Y"; do demo_set_trackbar "$panel" "$row" "$DU_TRACK_RIGHT"; done
-sleep 0.3
+# A diffuse red: nothing at intensity 0; raised, the lit mesh is red, not blue (the
+# picture's red exceeds its blue by a tenth of the mesh's share of the picture; the
+# lit half of the mesh gives about a quarter). With green and blue too, the mesh is
+# brighter than at the start.
+step demo_click_dialog "$panel" 112 111
+step demo_set_trackbar "$panel" "$DU_RED_Y" "$DU_TRACK_RIGHT"
 coloured=$(shot diffuse-colour)
 check "a colour with intensity 0 still draws black" test "$(image_difference "$start" "$coloured")" -eq 0
-demo_set_trackbar "$panel" "$DU_INTENSITY_Y" "$DU_TRACK_RIGHT"
-sleep 0.3
+step demo_set_trackbar "$panel" "$DU_INTENSITY_Y" "$DU_TRACK_RIGHT"
+red=$(shot diffuse-red)
+check "a diffuse red makes the lit mesh red, not blue" \
+  greater "$(image_red_over_blue "$red")" "$(awk -v m="$mesh" 'BEGIN { print m / 10 }')"
+for row in "$DU_GREEN_Y" "$DU_BLUE_Y"; do step demo_set_trackbar "$panel" "$row" "$DU_TRACK_RIGHT"; done
 lit=$(shot diffuse-intensity)
 check "raising the diffuse intensity brightens the mesh" greater "$(image_mean "$lit")" "$(awk -v m="$(image_mean "$start")" 'BEGIN { print m + 0.01 }')"
 
 # The light stands still until the speed trackbar is first moved.
-sleep 0.5
+step demo_wait_drawn "$(demo_mark)" "" 30
 still=$(shot light-still)
 check "the light does not move at speed 0" test "$(image_difference "$lit" "$still")" -eq 0
-xsession_drag_dialog "$panel" "$DU_SPEED_LEFT" "$DU_SPEED_Y" 140 "$DU_SPEED_Y"
-sleep 0.3
+step demo_drag_dialog "$panel" "$DU_SPEED_LEFT" "$DU_SPEED_Y" 140 "$DU_SPEED_Y"
 moving1=$(shot light-moving-1)
-sleep 0.5
-moving2=$(shot light-moving-2)
-check "the marker moves once the speed trackbar is moved" greater "$(image_difference "$moving1" "$moving2")" 20
+moved=0
+for _ in $(seq 1 100); do
+  step demo_wait_drawn "$(demo_mark)" "" 6
+  moving2=$(shot light-moving-2)
+  moved=$(image_difference "$moving1" "$moving2")
+  greater "$moved" 20 && break
+done
+check "the marker moves once the speed trackbar is moved" greater "$moved" 20
 
 # Closing the main window ends the program with 0.
 demo_close "$main"
 status=0
-for _ in $(seq 1 100); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$DEMO_PID" 2>/dev/null; then
   kill "$DEMO_PID"
   status=124
@@ -114,8 +137,8 @@ DEMO_PID=
 check "closing the main window ends the program with exit code 0" test "$status" -eq 0
 
 if [ "$failed" -ne 0 ] && [ -s "$log" ]; then
-  echo "glintwork wrote:"
-  sed 's/^/  | /' "$log"
+  echo "glintwork wrote (its call trace left out):"
+  grep -v '^trace: ' "$log" | sed 's/^/  | /'
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -114,6 +114,8 @@ TEST(SetupScene, SetsProjectionViewAndWorldAndPlacesTheLight) {
 }
 
 // A renderer with eight meshes, both shaders, the marker and recording constants.
+// The mesh records are on the heap, as the catalogue makes them: releaseResources
+// frees them, and the fixture frees those still listed when it goes.
 struct ReadyRenderer {
   CallLog log;
   RecordingDevice device{&log};
@@ -121,7 +123,6 @@ struct ReadyRenderer {
   RecordingConstantTable vsConstants{&log, "vsConstants",
                                      {"matWorldViewProj", "matWorld", "vecEyePosition", "vecLightDir"}};
   RecordingConstantTable psConstants{&log, "psConstants", {"ambientIC", "diffuseIC", "specularIC"}};
-  std::vector<MeshBuffers> meshes;
   Renderer renderer = {};
 
   ReadyRenderer() {
@@ -132,9 +133,8 @@ struct ReadyRenderer {
       IDirect3DIndexBuffer9 *indices = nullptr;
       device.CreateVertexBuffer(24 * 10, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr);
       device.CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr);
-      meshes.push_back(MeshBuffers{vertices, indices, 100 + i, 200 + i});
+      renderer.meshes.push_back(new MeshBuffers{vertices, indices, 100 + i, 200 + i});
     }
-    for (MeshBuffers &mesh : meshes) renderer.meshes.push_back(&mesh);
     IDirect3DVertexShader9 *vs = nullptr;
     IDirect3DPixelShader9 *ps = nullptr;
     const DWORD code[1] = {0};
@@ -157,17 +157,24 @@ struct ReadyRenderer {
     renderer.lightAxis = RotationAxis::X;
     log.calls.clear();
   }
+  ~ReadyRenderer() {
+    for (MeshBuffers *mesh : renderer.meshes) delete mesh;
+  }
+  ReadyRenderer(const ReadyRenderer &) = delete;
+  ReadyRenderer &operator=(const ReadyRenderer &) = delete;
 };
 
-TEST(ReleaseResources, ReleasesTwentyObjectsInOrderTheDeviceLast) {
+TEST(ReleaseResources, ReleasesTwentyObjectsInOrderThenTheConstantTablesTheDeviceLast) {
   ReadyRenderer ready;
   ASSERT_TRUE(releaseResources(ready.renderer));
+  ready.renderer.meshes.clear();  // the records went with their buffers
   Calls expected;
   for (int i = 0; i < 8; ++i) {
     expected.push_back("Release(vb" + std::to_string(i) + ")");
     expected.push_back("Release(ib" + std::to_string(i) + ")");
   }
-  expected.insert(expected.end(), {"Release(marker)", "Release(ps0)", "Release(vs0)", "Release(device)"});
+  expected.insert(expected.end(), {"Release(marker)", "Release(ps0)", "Release(vs0)", "Release(psConstants)",
+                                   "Release(vsConstants)", "Release(device)"});
   EXPECT_EQ(ready.log.calls, expected);
 }
 

@@ -65,10 +65,10 @@ TEST_F(ShadersTest, CreatesAndBindsBothProgramsAndStartsTheTermsAtOpaqueBlack) {
                          "{0 0 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_POSITION 0}"
                          "{0 12 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_NORMAL 0}"
                          "D3DDECL_END())",
-                         "SetVertexDeclaration(decl0)", "CreateVertexShader(code)", "SetVertexShader(vs0)",
+                         "SetVertexDeclaration(decl0)", "Release(decl0)", "CreateVertexShader(code)", "SetVertexShader(vs0)",
                          "CreatePixelShader(code)", "SetPixelShader(ps0)"};
   ASSERT_GE(log_.calls.size(), created.size());
-  EXPECT_EQ(Calls(log_.calls.begin(), log_.calls.begin() + 6), created);
+  EXPECT_EQ(Calls(log_.calls.begin(), log_.calls.begin() + created.size()), created);
   // Each pixel constant starts with the colour itself, (0, 0, 0, 1).
   EXPECT_EQ(log_.startingWith("SetPixelShaderConstantF"),
             (Calls{"SetPixelShaderConstantF(0, 0 0 0 1)", "SetPixelShaderConstantF(1, 0 0 0 1)",

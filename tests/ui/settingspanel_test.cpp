@@ -1,6 +1,7 @@
 // The settings panel's procedure on the real layer (offscreen), with the program's
 // own dialog resource: start state, term selection with truncated positions, the
-// colour, intensity and speed trackbars, the axes, and the ignored close box.
+// colour trackbars each in its own channel, intensity and speed, the axes, and the
+// ignored close box.
 #include "ui/settingspanel.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,27 @@ TEST_F(SettingsPanelTest, AColourTrackbarWritesAllThreeChannelsOfTheSelectedTerm
   EXPECT_EQ(log_.calls.back(), "psConstants.SetVector(specularIC, 0.00499999989 0.25 0.00499999989 0.5)");
   EXPECT_EQ(renderer_.termIntensity[2], 0.5f);
   EXPECT_EQ(renderer_.termIntensity[0], 0.0f) << "the other terms keep their values";
+}
+
+TEST_F(SettingsPanelTest, EachColourTrackbarLandsInItsOwnChannel) {
+  struct Case { const char *label; int id; int position; const char *colour; const char *sent; };
+  // Moved in turn to distinct positions; each notification sends all three channels.
+  const Case cases[] = {
+      {"red", IDC_RED, 20, "0.200000003 0.00999999978 0.00999999978 1",
+       "psConstants.SetVector(diffuseIC, 0.100000001 0.00499999989 0.00499999989 0.5)"},
+      {"green", IDC_GREEN, 50, "0.200000003 0.5 0.00999999978 1",
+       "psConstants.SetVector(diffuseIC, 0.100000001 0.25 0.00499999989 0.5)"},
+      {"blue", IDC_BLUE, 80, "0.200000003 0.5 0.800000012 1",
+       "psConstants.SetVector(diffuseIC, 0.100000001 0.25 0.400000006 0.5)"},
+  };
+  command(IDC_DIFFUSE);
+  move(IDC_INTENSITY, 500);
+  for (const Case &c : cases) {
+    log_.calls.clear();
+    move(c.id, c.position);
+    EXPECT_EQ(formatFloats(&renderer_.termColor[1].x, 4), c.colour) << c.label;
+    EXPECT_EQ(log_.calls, (Calls{c.sent})) << c.label;
+  }
 }
 
 TEST_F(SettingsPanelTest, SpeedAndAxesGoStraightToTheRenderer) {

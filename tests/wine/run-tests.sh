@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows-built tests (this folder's CMake project) for x86_64
 # with mingw-w64 and runs each under Wine: headless, in a private WINEPREFIX in
-# the build folder. Console tests (bin/console/) run with no display at all;
-# tests that open windows or devices (bin/display/) get a private Xvfb.
+# the build folder, given Wine's own fonts. Every Wine process of the run, wineboot
+# and the console tests (bin/console/) included, sees the same private Xvfb: a
+# wineserver started with no display keeps a desktop that has no display driver,
+# and a window test that joins it (a server lingers for a while after its last
+# program) cannot create a single window. The display tests (bin/display/) are
+# those that open windows or devices.
 # Usage: run-tests.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -15,7 +19,9 @@ fail() {
   echo "wine tests: $*" >&2
   exit 1
 }
-command -v wine >/dev/null || fail "wine is not installed (scripts/setup-deps installs it)"
+for tool in wine wineserver Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup-deps installs it)"
+done
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "mingw-w64 is not installed (scripts/setup-deps)"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-x86_64-posix.cmake" \
@@ -27,7 +33,6 @@ export WINEPREFIX="$build/prefix"
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts; no debugger waiting on a crashed program.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$top/scripts/lib/xsession.sh"
@@ -40,13 +45,24 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$WINEPREFIX"
+# A server of this prefix from an earlier run (or started by hand without a
+# display) is ended before anything joins it.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+unset DISPLAY WAYLAND_DISPLAY
+xsession_start 1280x1024 || fail "no private X server for the run"
 start=$SECONDS
 wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
 # The private Xvfb has no window manager: with managed windows Wine waits for one
 # (seconds per window shown and hidden); unmanaged, they map at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log" >&2; fail "could not set up the prefix"; }
-echo "wine tests: $(wine --version) ready in $((SECONDS - start)) s"
+# Wine looks for its own fonts (Tahoma, which "MS Shell Dlg" stands for) in the
+# prefix's Fonts folder; without them dialogs are measured in a host font.
+wine_fonts=/usr/share/wine/fonts
+[ -f "$wine_fonts/tahoma.ttf" ] || fail "Wine's fonts are not installed (fonts-wine; scripts/setup-deps installs it)"
+ln -sf "$wine_fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+echo "wine tests: $(wine --version) ready in $((SECONDS - start)) s on $DISPLAY"
 
 failed=0
 run() {  # run <exe>: runs every test of one executable, from the build folder
@@ -63,14 +79,7 @@ run() {  # run <exe>: runs every test of one executable, from the build folder
 shopt -s nullglob
 for exe in "$build"/bin/console/*.exe; do run "$exe"; done
 
-display_tests=("$build"/bin/display/*.exe)
-if [ ${#display_tests[@]} -gt 0 ]; then
-  for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup-deps installs it)"
-  done
-  xsession_start 1280x1024 || fail "no private X server for the display tests"
-  for exe in "${display_tests[@]}"; do run "$exe"; done
-fi
+for exe in "$build"/bin/display/*.exe; do run "$exe"; done
 
 echo "wine tests: $failed executable(s) failed, $((SECONDS - start)) s under Wine"
 [ "$failed" -eq 0 ]
