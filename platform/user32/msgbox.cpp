@@ -1,9 +1,9 @@
 // USER32 message boxes. The line "caption: text" always goes to standard error, so
 // a headless run and the tests see every box. With a display the box is a modal
-// window of the layer's own class, laid out as the reference implementation lays
-// out an OK box at 96 DPI (icon 32 px at the left, the text wrapped at blanks to
-// at most 266 px, a 52 x 26 px OK button centred below, 12 px side and 8 px
-// vertical margins); its modal loop dispatches every window's messages, keeps the
+// window of the layer's own class (the caption is its title, drawn by the host's
+// frame), laid out as Wine lays out an OK box at 96 DPI (icon 32 px at the left,
+// the text wrapped at blanks to at most 266 px, a 52 x 26 px OK button centred
+// below, 12 px side and 8 px vertical margins); its modal loop dispatches every window's messages, keeps the
 // owner disabled, and ends on Enter, Space, Escape, Alt+F4, the close box or a
 // click on OK. Without a display (SDL_VIDEODRIVER=offscreen or dummy) the line is
 // all, and the box returns IDOK at once. Left out, refused with 0: every button set
@@ -24,7 +24,7 @@ namespace {
 
 const wchar_t kBoxClass[] = L"GlintworkMessageBox";
 
-// Pixels at 96 DPI, as measured on the reference implementation's boxes.
+// Pixels at 96 DPI, as measured on Wine's boxes (Tahoma 8 pt).
 constexpr int kSideMargin = 12;
 constexpr int kTopMargin = 8;
 constexpr int kIconSize = 32;

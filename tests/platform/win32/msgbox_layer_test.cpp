@@ -1,5 +1,5 @@
 // The layer's message box, offscreen: how it wraps and lays out its text (the
-// geometry of the reference implementation's OK box), what it draws, and its
+// geometry measured on Wine's OK boxes), what it draws, and its
 // modal loop driven by SDL input (keys and clicks end it with IDOK, the owner is
 // disabled meanwhile and other windows' messages are dispatched). MessageBoxW
 // itself shows nothing offscreen; these tests make the box through the layer's
@@ -67,7 +67,7 @@ TEST(MessageBoxText, AWordWiderThanTheScreenIsCutWhereItStopsFitting) {
   EXPECT_EQ(joined, word);
 }
 
-TEST(MessageBoxLayout, FollowsTheReferenceBoxGeometry) {
+TEST(MessageBoxLayout, FollowsTheGeometryOfWinesBoxes) {
   const int line = glintwork::fontHeight(boxFont());
   const std::wstring longText =
       L"The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog. "
