@@ -67,6 +67,7 @@ start_program() {
 # Waits (up to 30 s) until the box has been painted: the X window is black until
 # the layer first draws into it. Leaves its screenshot in $2.
 wait_painted() {
+  # shellcheck disable=SC2034  # WINDOW and SCREEN are set by xsession_geometry too
   local X Y WIDTH HEIGHT WINDOW SCREEN deadline=$((SECONDS + 30))
   while [ $SECONDS -lt $deadline ]; do
     xsession_geometry "$1"
