@@ -1,8 +1,8 @@
 // Developer diagnostics of the Direct3D 9 and D3DX 9 parts of the layer: one-line
 // messages on standard error prefixed by the module ("d3d9: ...", "d3dx9: ..."),
-// messages that are said once per process, and the opt-in call trace. The trace is
-// on when GLINTWORK_TRACE is set to anything but "0"; a comma list of module names
-// ("d3d9,d3dx9") limits it to those.
+// messages that are said once per process, and the opt-in call trace. A short form
+// of the layer's one diagnostics channel (kernel32/layer_support.h), whose
+// GLINTWORK_TRACE channels these modules share with the Win32 ones.
 #pragma once
 
 #include <cstdarg>

@@ -1,66 +1,20 @@
 // KERNEL32 for the layer: the program's module handle, its resources (the .res
 // bytes that glintwork_add_resources() embeds, found by type and name), the
 // performance counter on the monotonic clock, the thread's last-error value, and
-// the diagnostics and trace helpers the other DLLs share. Only the program's own
-// module exists: no DLL loading, no resource languages (the first match wins).
+// the text helpers the other DLLs share (the diagnostics are in diagnostics.cpp).
+// Only the program's own module exists: no DLL loading, no resource languages (the
+// first match wins).
 #include "layer_support.h"
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <ctime>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace glintwork {
-
-namespace {
-
-__attribute__((format(printf, 4, 0))) void vline(const char *prefix, const char *module, const char *function,
-                                               const char *format, va_list args) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
-  std::fprintf(stderr, "%s%s: %s: %s\n", prefix, module, function, text);
-  std::fflush(stderr);
-}
-
-}  // namespace
-
-void diag(const char *module, const char *function, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vline("", module, function, format, args);
-  va_end(args);
-}
-
-void diagOnce(const char *module, const char *function, const char *format, ...) {
-  static std::set<std::string> said;
-  if (!said.insert(std::string(module) + ":" + function).second) return;
-  va_list args;
-  va_start(args, format);
-  vline("", module, function, format, args);
-  va_end(args);
-}
-
-bool traceOn() {
-  static const bool on = [] {
-    const char *value = std::getenv("GLINTWORK_TRACE");
-    return value && *value && std::strcmp(value, "0") != 0;
-  }();
-  return on;
-}
-
-void trace(const char *module, const char *function, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vline("trace: ", module, function, format, args);
-  va_end(args);
-}
 
 std::string narrow(const std::wstring &text) {
   std::string out;

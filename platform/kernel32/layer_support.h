@@ -1,27 +1,43 @@
-// Helpers every Win32 DLL of the layer shares: one-line diagnostics on standard
-// error, the opt-in call trace (GLINTWORK_TRACE=1), UTF-16/UTF-8 conversion, and
-// the resource store that GetModuleHandleW's module and FindResourceW read.
+// Helpers every DLL of the layer shares: the one diagnostics channel (one-line
+// messages on standard error, messages said once, the opt-in call trace with a
+// channel per module), UTF-16/UTF-8 conversion, and the resource store that
+// GetModuleHandleW's module and FindResourceW read.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
 namespace glintwork {
 
 // One line on standard error, prefixed by the module: "user32: CreateWindowExW: ...".
+// A null function leaves that part out ("d3d9: ...").
 void diag(const char *module, const char *function, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// The same line only the first time a given module/function pair reports through it.
+// The same, but each distinct line only the first time it is produced: another
+// message of the same function is still said.
 void diagOnce(const char *module, const char *function, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// The opt-in call trace: GLINTWORK_TRACE set to anything but "" or "0" turns it on.
-// Every call is traced, except the idle polls a frame loop makes without pause
-// (a PeekMessageW that finds nothing, QueryPerformanceCounter, GetTickCount).
-bool traceOn();
+void diagV(const char *module, const char *function, const char *format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+void diagOnceV(const char *module, const char *function, const char *format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+
+// The opt-in call trace, one channel per module ("kernel32", "user32", "comctl32",
+// "d3d9", "d3dx9"), read from GLINTWORK_TRACE once: unset, "" or "0" opens none; a
+// comma list naming modules opens those; any other value ("1") opens all. Every
+// call is traced, except the idle polls a frame loop makes without pause (a
+// PeekMessageW that finds nothing, QueryPerformanceCounter, GetTickCount).
+bool traceOn(const char *module);
+// Whether a GLINTWORK_TRACE value opens the channel of `module`.
+bool traceSelects(const char *setting, const char *module);
+// "trace: user32: CreateWindowExW: ..." on standard error.
 void trace(const char *module, const char *function, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+void traceV(const char *module, const char *function, const char *format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 std::string narrow(const std::wstring &text);
 std::string narrow(LPCWSTR text);
@@ -37,9 +53,9 @@ HMODULE programModule();
 
 }  // namespace glintwork
 
-#define GLINTWORK_TRACE(module, ...)                                                  \
-  do {                                                                                \
-    if (::glintwork::traceOn()) ::glintwork::trace(module, __func__, __VA_ARGS__);  \
+#define GLINTWORK_TRACE(module, ...)                                                       \
+  do {                                                                                     \
+    if (::glintwork::traceOn(module)) ::glintwork::trace(module, __func__, __VA_ARGS__);  \
   } while (0)
 
 // Called by the code that glintwork_add_resources() generates: hands the layer the

@@ -43,6 +43,9 @@ void dropFocusAndCaptureWithin(HWND window) {
 
 void hostFocusGained(HWND top) {
   FocusState &s = state();
+  // A disabled window (the owner of a modal box) cannot take the focus.
+  if (Window *w = findWindow(top))
+    if (w->style & WS_DISABLED) return;
   if (s.hostFocusRequest && findWindow(s.hostFocusRequest)) {
     bool stale = s.hostFocusRequest != top && SDL_GetTicks() - s.hostFocusRequestTime < 1000;
     if (stale) return;  // an event from before the request

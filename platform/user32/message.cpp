@@ -1,8 +1,8 @@
 // USER32's message queue, one thread: posted messages, the quit flag, WM_PAINT
 // for windows that need painting, and the SDL events pumped in as Win32 input
 // (keys with real virtual-key codes and LPARAM bits to the focus window, mouse
-// messages to the child under the cursor or to the capture, close boxes, focus
-// and geometry changes). Left out: timers, sent messages from other threads,
+// messages to the child under the cursor or to the capture, none to a disabled
+// window, close boxes, focus and geometry changes). Left out: timers, sent messages from other threads,
 // hooks, WM_CHAR for anything but the plain ASCII keys.
 #include "user32_internal.h"
 
@@ -180,7 +180,8 @@ void postMouse(Window *top, UINT message, int x, int y) {
 void pumpMouseButton(const SDL_MouseButtonEvent &e) {
   if (e.which == SDL_TOUCH_MOUSEID) return;
   Window *top = windowOfSdl(e.windowID);
-  if (!top || !(top->style & WS_VISIBLE)) return;
+  // A disabled window (the owner of a modal box) takes no clicks.
+  if (!top || !(top->style & WS_VISIBLE) || (top->style & WS_DISABLED)) return;
   UINT flag = 0, downMsg = 0, upMsg = 0;
   switch (e.button) {
     case SDL_BUTTON_LEFT: flag = MK_LBUTTON; downMsg = WM_LBUTTONDOWN; upMsg = WM_LBUTTONUP; break;
@@ -257,7 +258,8 @@ void pumpEvents() {
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         if (Window *top = windowOfSdl(e.motion.windowID))
-          if (top->style & WS_VISIBLE) postMouse(top, WM_MOUSEMOVE, e.motion.x, e.motion.y);
+          if ((top->style & WS_VISIBLE) && !(top->style & WS_DISABLED))
+            postMouse(top, WM_MOUSEMOVE, e.motion.x, e.motion.y);
         break;
       case SDL_WINDOWEVENT:
         pumpWindowEvent(e.window);

@@ -1,7 +1,7 @@
 // How the layer draws the windows it owns (dialogs and their controls): each
 // dirty, visible top-level window without a GL drawable is repainted whole into
-// an ARGB canvas (the client background, then its children bottom of the z-order
-// first, each clipped to its rectangle) and copied to the SDL window surface.
+// an ARGB canvas (the client background, what its own class draws, then its
+// children bottom of the z-order first, each clipped to its rectangle) and copied to the SDL window surface.
 // Anti-aliased primitives and SDL2_ttf text with DejaVu Sans, which stands in for
 // "MS Shell Dlg" at 96 DPI. Left out: GDI (no HDC, BeginPaint or brushes for the
 // program), partial repaints.
@@ -121,6 +121,7 @@ void paintTopLevel(Window &w) {
   SDL_Surface *canvas = cv.surface;
   SDL_SetClipRect(canvas, nullptr);
   fillRect(canvas, 0, 0, canvas->w, canvas->h, colors::face);
+  if (w.windowClass->ops.paint) w.windowClass->ops.paint(w, canvas, 0, 0);
   paintTree(w, canvas);
   SDL_SetClipRect(canvas, nullptr);
   SDL_BlitSurface(canvas, nullptr, target, nullptr);

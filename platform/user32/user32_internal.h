@@ -24,7 +24,8 @@ struct Window;
 // Class-side hooks for the controls the layer draws itself.
 struct ControlOps {
   // Draws the control into the top-level window's surface; origin is the
-  // control's top-left corner in surface pixels.
+  // control's top-left corner in surface pixels. A layer-drawn top-level window's
+  // own class draws its client area this way too, under its children.
   void (*paint)(Window &window, SDL_Surface *surface, int originX, int originY) = nullptr;
   // True when the control lets mouse clicks pass to its parent (statics, group boxes).
   bool (*transparent)(const Window &window) = nullptr;
@@ -187,5 +188,31 @@ void setFontFor(HWND window, Font *font);
 
 void registerUser32Classes();
 void registerDialogClass();
+
+// ---- Message boxes (msgbox.cpp) --------------------------------------------
+
+enum class MessageBoxIcon { None, Error, Question, Warning, Information };
+
+// Where a box's parts go, in client pixels: the text's lines and their block, the
+// icon's square (empty without one), the OK button, and the client size.
+struct MessageBoxLayout {
+  std::vector<std::wstring> lines;
+  RECT text{}, icon{}, button{};
+  SIZE client{};
+};
+
+// Text wrapped as a box wraps it: "\n" (or "\r\n") ends a line; a line breaks at
+// blanks before a word that would take it past `width`, and the blanks at the
+// break go; a word wider than `width` stands alone, cut at characters only past
+// `maxWidth`.
+std::vector<std::wstring> wrapMessageText(Font *font, const std::wstring &text, int width, int maxWidth);
+// The box for a text, with or without an icon, the text no wider than maxTextWidth.
+MessageBoxLayout layoutMessageBox(Font *font, const std::wstring &text, bool withIcon, int maxTextWidth);
+// The box window, hidden, centred on the owner's display, owned by the owner's
+// top-level window, its OK button made; null when it cannot be made.
+HWND createMessageBox(HWND owner, const std::wstring &text, const std::wstring &caption, UINT type);
+// Shows the box, disables its owner and runs the modal loop until the box is
+// answered; destroys it and returns the answer (0 when WM_QUIT ended it).
+int runMessageBox(HWND box);
 
 }  // namespace glintwork

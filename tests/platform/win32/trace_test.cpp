@@ -1,12 +1,34 @@
-// The opt-in call trace: with GLINTWORK_TRACE=1 in the environment the layer
-// reports each call it traces on standard error. The variable is set before the
-// first call into the layer, which reads it once.
+// The layer's one diagnostics channel: the opt-in call trace (with GLINTWORK_TRACE=1
+// in the environment the layer reports each call it traces on standard error; a
+// list of module names opens only those modules' channels, Win32 and Direct3D
+// alike), and messages said once, each distinct message once rather than once per
+// function. The variable is set before the first call into the layer, which reads
+// it once; the cases that need another value run in a fresh process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
+#include <d3dx9.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "../kernel32/layer_support.h"
+
+namespace {
+
+// Standard error without the call trace, which an earlier case may have switched on.
+std::string withoutTrace(const std::string &err) {
+  std::string out;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, 7, "trace: ") != 0) out += err.substr(start, end - start);
+    start = end;
+  }
+  return out;
+}
 
 TEST(Trace, ReportsCallsWhenSwitchedOn) {
   setenv("GLINTWORK_TRACE", "1", 1);
@@ -24,3 +46,97 @@ TEST(Trace, ReportsCallsWhenSwitchedOn) {
   EXPECT_NE(err.find("trace: user32: CreateWindowExW: class \"tracedClass\""), std::string::npos) << err;
   EXPECT_NE(err.find("trace: user32: DestroyWindow: "), std::string::npos) << err;
 }
+
+TEST(Trace, TheSettingOpensTheChannelsItNames) {
+  struct Case {
+    const char *setting;
+    const char *module;
+    bool open;
+  };
+  const Case cases[] = {
+      {nullptr, "user32", false},       {"", "user32", false},           {"0", "d3d9", false},
+      {"1", "user32", true},            {"1", "d3dx9", true},            {"yes", "kernel32", true},
+      {"d3dx9", "d3dx9", true},         {"d3dx9", "user32", false},      {"d3dx9", "kernel32", false},
+      {"d3dx9", "comctl32", false},     {"user32,comctl32", "comctl32", true},
+      {"user32, comctl32", "comctl32", true},                            {"user32,comctl32", "d3d9", false},
+      {"d3d9,nonsense", "d3d9", true},  {"d3d9,nonsense", "user32", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(glintwork::traceSelects(c.setting, c.module), c.open)
+        << "GLINTWORK_TRACE=" << (c.setting ? c.setting : "(unset)") << ", module " << c.module;
+}
+
+// Makes calls into user32, comctl32, kernel32 and d3dx9 with GLINTWORK_TRACE set to
+// `value`, then ends the process.
+void callEveryModule(const char *value) {
+  setenv("GLINTWORK_TRACE", value, 1);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"channelClass";
+  RegisterClassExW(&wc);
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  ID3DXBuffer *buffer = nullptr;
+  if (SUCCEEDED(D3DXCreateBuffer(16, &buffer))) buffer->Release();
+  std::fprintf(stderr, "done\n");
+  std::exit(0);
+}
+
+TEST(Trace, AModuleListSilencesTheOtherModulesWin32AndDirect3DAlike) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(callEveryModule("d3dx9"), ::testing::ExitedWithCode(0), "^trace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+  EXPECT_EXIT(callEveryModule("user32"), ::testing::ExitedWithCode(0),
+              "^trace: user32: RegisterClassExW: \"channelClass\"\ndone\n$");
+  EXPECT_EXIT(callEveryModule("comctl32,kernel32"), ::testing::ExitedWithCode(0),
+              "^trace: comctl32: InitCommonControlsEx: .*\ntrace: kernel32: QueryPerformanceFrequency: .*\ndone\n$");
+  EXPECT_EXIT(callEveryModule("1"), ::testing::ExitedWithCode(0),
+              "trace: user32: RegisterClassExW.*trace: comctl32: .*trace: kernel32: .*trace: d3dx9: ");
+  EXPECT_EXIT(callEveryModule("d3dx9,bogus"), ::testing::ExitedWithCode(0),
+              "^glintwork: GLINTWORK_TRACE: no module \"bogus\".*\ntrace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+}
+
+TEST(SaidOnce, EachDistinctMessageOnceThoughTheFunctionIsTheSame) {
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    glintwork::diagOnce("user32", "onceTest", "SDL_GetWindowSurface failed: %s", "no surface");
+    glintwork::diagOnce("user32", "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s", "out of memory");
+    glintwork::diagOnce("user32", "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s", "another reason");
+    glintwork::diagOnce("comctl32", "onceTest", "SDL_GetWindowSurface failed: %s", "no surface");
+  }
+  EXPECT_EQ(withoutTrace(testing::internal::GetCapturedStderr()),
+            "user32: onceTest: SDL_GetWindowSurface failed: no surface\n"
+            "user32: onceTest: SDL_CreateRGBSurfaceWithFormat failed: out of memory\n"
+            "user32: onceTest: SDL_CreateRGBSurfaceWithFormat failed: another reason\n"
+            "comctl32: onceTest: SDL_GetWindowSurface failed: no surface\n");
+}
+
+TEST(SaidOnce, ATrackbarReportsEachUnsupportedMessageOnce) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"trackbarParent";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND parent = CreateWindowExW(0, L"trackbarParent", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(parent, nullptr);
+  HWND bar = CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 30, parent, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(bar, nullptr);
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    SendMessageW(bar, TBM_SETTIC, 0, 5);
+    SendMessageW(bar, TBM_CLEARTICS, TRUE, 0);
+  }
+  std::string err = withoutTrace(testing::internal::GetCapturedStderr());
+  DestroyWindow(parent);
+  EXPECT_EQ(err,
+            "comctl32: trackbar: message WM_USER+4 is not supported\n"
+            "comctl32: trackbar: message WM_USER+9 is not supported\n");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# A start-up failure under a private Xvfb, answered with real X input: started from
+# a folder where one catalogue file is missing, the program shows its "Error!" box
+# (its screenshot is kept as msgbox.png in the artifact folder) and never its main
+# window; Enter ends it with exit code 0, and so does a click on OK in a second run.
+# Each step waits for what it needs (the window, its first painting, the end of
+# the process), never for a fixed time.
+# Usage: msgbox_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/xsession.sh
+source "$here/../../scripts/lib/xsession.sh"
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+artifacts=$(cd "$2" && pwd)
+rm -f "$artifacts"/msgbox*.png "$artifacts"/msgbox*.log
+
+passed=0
+failed=0
+check() {  # check <description> <condition...>
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+step() {
+  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
+}
+
+# The program's folder: the executable and shaders of the build, every catalogue
+# mesh but one.
+work=$(mktemp -d -t glintwork-msgbox.XXXXXX)
+ln -s "$bin/glintwork" "$work/glintwork"
+ln -s "$bin/hlsl" "$work/hlsl"
+mkdir "$work/data"
+for mesh in "$bin"/data/*.ply; do ln -s "$mesh" "$work/data/"; done
+rm "$work/data/dragon_vrip_res3.ply"
+
+PID=
+cleanup() {
+  [ -z "$PID" ] || kill "$PID" 2>/dev/null || true
+  xsession_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+xsession_start 1280x800
+cd "$work"
+
+# Starts the program with its output in $1 and waits for its box: sets PID and BOX.
+start_program() {
+  local unset=() name
+  for name in $(compgen -e); do
+    case $name in SDL_*) unset+=(-u "$name") ;; esac
+  done
+  env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=user32 ./glintwork >"$1" 2>&1 &
+  PID=$!
+  BOX=$(xsession_window "Error!" "$PID" "$1")
+}
+
+# Waits (up to 30 s) until the box has been painted: the X window is black until
+# the layer first draws into it. Leaves its screenshot in $2.
+wait_painted() {
+  # shellcheck disable=SC2034  # WINDOW and SCREEN are set by xsession_geometry too
+  local X Y WIDTH HEIGHT WINDOW SCREEN deadline=$((SECONDS + 30))
+  while [ $SECONDS -lt $deadline ]; do
+    xsession_geometry "$1"
+    xsession_screenshot "$2" "$X" "$Y" "$WIDTH" "$HEIGHT"
+    greater "$(image_mean "$2")" 0.7 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits (up to 30 s) for the program to end; sets STATUS (124 when it did not).
+wait_exit() {
+  STATUS=0
+  for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$PID" 2>/dev/null; then
+    kill "$PID"
+    STATUS=124
+  fi
+  wait "$PID" || STATUS=$?
+  PID=
+}
+
+# First run: look at the box, then Enter.
+log="$artifacts/msgbox-enter.log"
+step start_program "$log"
+shot="$artifacts/msgbox.png"
+step wait_painted "$BOX" "$shot"
+echo "$shot"
+check "the failure is on standard error" grep -qx 'Error!: Render initialization failed' "$log"
+check "the main window is never shown" \
+  test -z "$(xdotool search --onlyvisible --name "^$(printf '%s' "$GLINTWORK_MAIN_TITLE" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$" 2>/dev/null || true)"
+eval "$(xdotool getwindowgeometry --shell "$BOX" | sed 's/^/BOX_/')"
+check "the box is centred across the screen" test $((BOX_X + BOX_WIDTH / 2 - 640)) -ge -1 -a $((BOX_X + BOX_WIDTH / 2 - 640)) -le 1
+check "the box is wide enough for its line and no wider than it needs" between "$BOX_WIDTH" 150 330
+check "the box has room for one line of text above its button" between "$BOX_HEIGHT" 70 100
+check "the exclamation icon is drawn (yellow)" greater "$(image_red_over_blue "$shot")" 0.01
+check "the text and the button are drawn (dark ink)" between "$(image_dark_fraction "$shot")" 0.01 0.3
+step xsession_focus "$BOX"
+xdotool key Return
+wait_exit
+check "Enter ends the program with exit code 0" test "$STATUS" -eq 0
+
+# Second run: a click on OK, the middle of the button centred at the bottom.
+log="$artifacts/msgbox-click.log"
+step start_program "$log"
+step wait_painted "$BOX" "$artifacts/msgbox-click.png"
+xsession_geometry "$BOX"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 8 - 13)) click 1
+wait_exit
+check "a click on OK ends the program with exit code 0" test "$STATUS" -eq 0
+
+if [ "$failed" -ne 0 ]; then
+  for log in "$artifacts"/msgbox-*.log; do
+    echo "$(basename "$log") (its call trace left out):"
+    grep -v '^trace: ' "$log" | sed 's/^/  | /'
+  done
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
