@@ -253,11 +253,13 @@ demo_mark() {
 demo_wait_drawn() {
   local mark=$1 message=$2 frames=${3:-2} deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
-    if tail -c +"$((mark + 1))" "$DEMO_LOG" | awk -v message="$message" -v frames="$frames" '
+    # awk reads from a process substitution, not a pipe: when it stops early, tail's
+    # SIGPIPE would fail a pipeline under the callers' pipefail.
+    if awk -v message="$message" -v frames="$frames" '
         BEGIN { seen = (message == "") }
         !seen && /^trace: user32: DispatchMessageW: / && $NF == message { seen = 1; next }
         seen && /^trace: d3d9: Present\(/ && ++drawn >= frames { exit }
-        END { exit !(seen && drawn >= frames) }'; then
+        END { exit !(seen && drawn >= frames) }' < <(tail -c +"$((mark + 1))" "$DEMO_LOG"); then
       return 0
     fi
     kill -0 "$DEMO_PID" 2>/dev/null || break

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Opening the user's own mesh, end to end: the built program under a private Xvfb,
-# started with a PLY file on its command line (in a folder whose name has a blank)
-# and driven with real X input. The opened mesh is drawn at once, key 1 goes back
-# to the catalogue and 9 returns to it; a file the import refuses, a damaged one
-# and one that is not PLY each give one box with plyinfo's reason, and the program
+# given PLY files (in a folder whose name has a blank) on its command line and by
+# drops on its main window through the X server's drag and drop (xdnd_drop), and
+# driven with real X input. The opened mesh is drawn at once, key 1 goes back to
+# the catalogue and 9 returns to it; a file the import refuses, a damaged one and
+# one that is not PLY each give one box with plyinfo's reason, and the program
 # goes on with the mesh it had. Screenshots are kept in the artifact folder ($2).
-# Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo]
+# Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
@@ -13,6 +14,7 @@ source "$here/../../scripts/lib/xsession.sh"
 bin=$(cd "$1" && pwd)
 artifacts=$(mkdir -p "$2" && cd "$2" && pwd)
 plyinfo=${3:-$bin/plyinfo}
+xdnd_drop=${4:-$bin/xdnd_drop}
 rm -f "$artifacts"/open-*.png
 
 passed=0
@@ -149,6 +151,39 @@ for name in refused damaged picture; do
   check "$name: the program is still running" kill -0 "$DEMO_PID"
   stop_program
 done
+
+# Dropped on the main window: a refused file changes nothing, the torus is drawn
+# as when it came from the command line, and a damaged file after it leaves the
+# torus in place.
+drop() {  # drop <file>: over the main window's client area, as a file manager would
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  xsession_geometry "$DEMO_MAIN"
+  xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 4))
+  "$xdnd_drop" "$DEMO_MAIN" "$1"
+}
+demo_launch "$artifacts/open-drop.log" ""
+step demo_wait_drawn 0 "" 3
+mark=$(demo_mark)
+step drop "$meshes/refused.ply"
+dismiss_box
+step demo_wait_drawn "$mark" 0x0233 3
+check "drop: a refused file gives one box with plyinfo's reason" \
+  test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/refused.ply")" "$DEMO_LOG")" -eq 1
+check "drop: the catalogue's mesh stays" test "$(image_difference "$catalogue" "$(shot drop-refused)")" -eq 0
+mark=$(demo_mark)
+step drop "$torus"
+step demo_wait_drawn "$mark" 0x0233 3
+check "drop: the dropped torus is drawn as when opened from the command line" \
+  test "$(image_difference "$opened" "$(shot drop-torus)")" -eq 0
+mark=$(demo_mark)
+step drop "$meshes/damaged.ply"
+dismiss_box
+step demo_wait_drawn "$mark" 0x0233 3
+check "drop: a damaged file gives one box with the reader's message" \
+  test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/damaged.ply")" "$DEMO_LOG")" -eq 1
+check "drop: the torus it had stays" test "$(image_difference "$opened" "$(shot drop-damaged)")" -eq 0
+check "drop: the program is still running" kill -0 "$DEMO_PID"
+stop_program
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
