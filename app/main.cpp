@@ -5,6 +5,7 @@
 
 #include "app/frameschedule.h"
 #include "app/mainwindow.h"
+#include "app/openmesh.h"
 #include "catalogue/catalogue.h"
 #include "render/renderer.h"
 #include "ui/settingspanel.h"
@@ -74,7 +75,7 @@ void runFrameLoop(Renderer &renderer, FrameSchedule &schedule) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
   // Both records live until WinMain returns; every failure path returns 0.
   Renderer renderer = {};
   SettingsPanel panel = {};
@@ -115,6 +116,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   createSettingsPanel(renderer, panel, window);
   ShowWindow(panel.dialog, SW_SHOW);
   MoveWindow(panel.dialog, mainRect.right, mainRect.top, 325, 480, TRUE);
+
+  // A mesh file dropped on the main window, or named on the command line, is opened.
+  DragAcceptFiles(window, TRUE);
+  openMeshFromCommandLine(window, renderer, commandLine);
 
   runFrameLoop(renderer, schedule);
 

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "app/openmesh.h"
+#include "catalogue/usermesh.h"
 #include "render/renderer.h"
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -17,7 +19,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (renderer != nullptr && wParam >= '1' && wParam <= '8') {
         renderer->currentMesh = static_cast<int32_t>(wParam - '1');
       }
+      // 9 comes back to the mesh the user opened, once there is one.
+      if (renderer != nullptr && wParam == '9' && hasOpenedMesh(*renderer)) {
+        renderer->currentMesh = openedMeshSlot;
+      }
       break;
+    case WM_DROPFILES:
+      openDroppedMesh(window, renderer, reinterpret_cast<HDROP>(wParam));
+      return 0;
     default:
       break;
   }

@@ -2,8 +2,10 @@
 // with the layer's call trace on) and timestamps every Present as its trace line
 // arrives. Reports the time from process start to the first Present, then, after one
 // second of warm-up (the first frames compile the GL driver's shader variants), the
-// frames drawn and the mean and 99th-percentile interval over 10 s of running.
-//   cd build/bin && ./glintwork_schedule_bench [./glintwork] [seconds]
+// frames drawn and the mean and 99th-percentile interval over 10 s of running. A
+// mesh file, when given, goes on the program's command line: the first Present then
+// comes after it has been opened, and the frames draw it.
+//   cd build/bin && ./glintwork_schedule_bench [./glintwork] [seconds] [mesh.ply]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +32,7 @@ double milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 int main(int argc, char **argv) {
   const char *program = argc > 1 ? argv[1] : "./glintwork";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  char *meshFile = argc > 3 ? argv[3] : nullptr;
   setenv("GLINTWORK_TRACE", "1", 1);
   if (getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
@@ -40,7 +43,7 @@ int main(int argc, char **argv) {
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   pid_t child;
-  char *childArgv[] = {const_cast<char *>(program), nullptr};
+  char *childArgv[] = {const_cast<char *>(program), meshFile, nullptr};
   const Clock::time_point started = Clock::now();
   if (posix_spawn(&child, program, &actions, nullptr, childArgv, environ) != 0) {
     std::perror("schedule bench: posix_spawn");

@@ -5,6 +5,7 @@
 // window, close boxes, focus and geometry changes). Left out: timers, sent messages from other threads,
 // hooks, WM_CHAR for anything but the plain ASCII keys.
 #include "user32_internal.h"
+#include "drop_files.h"
 
 #include <sched.h>
 #include <SDL.h>
@@ -263,6 +264,12 @@ void pumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         pumpWindowEvent(e.window);
+        break;
+      case SDL_DROPBEGIN:
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+      case SDL_DROPCOMPLETE:
+        pumpDrop(e.drop);
         break;
       default:
         break;

@@ -185,13 +185,13 @@ GLINTWORK_PANEL_TITLE="Illumination settings"
 # Starts ./glintwork from the current folder on the private X server, whatever the
 # caller's SDL_* variables ask for (every one is set aside; SDL's X11 driver is
 # asked for), with its output in file $1 (on the terminal too, without the call
-# trace, when $2 is "show"). Waits for its two windows and measures the dialog
+# trace, when $2 is "show") and the further arguments on its command line. Waits for its two windows and measures the dialog
 # font; sets DEMO_PID, DEMO_LOG, DEMO_MAIN and DEMO_PANEL. When the failure lies
 # with the display rather than the program (the X server stopped answering, or the
 # program or SDL could not open it), the server and the program are started once
 # more.
 demo_launch() {
-  local log=$1 show=${2:-} attempt unset=() aside=() name
+  local log=$1 show=${2:-} attempt unset=() aside=() name args=("${@:3}")
   for name in $(compgen -e); do
     case $name in SDL_*) unset+=(-u "$name") aside+=("$name=${!name}") ;; esac
   done
@@ -200,10 +200,10 @@ demo_launch() {
     XSESSION_ASKED="DISPLAY=$DISPLAY SDL_VIDEODRIVER=x11"
     [ ${#aside[@]} -eq 0 ] || XSESSION_ASKED+=" (the caller's ${aside[*]} set aside)"
     if [ "$show" = show ]; then
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork \
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" \
         > >(tee "$log" | grep --line-buffered -v '^trace: ') 2>&1 &
     else
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork >"$log" 2>&1 &
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" >"$log" 2>&1 &
     fi
     DEMO_PID=$!
     if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log") &&
@@ -253,11 +253,13 @@ demo_mark() {
 demo_wait_drawn() {
   local mark=$1 message=$2 frames=${3:-2} deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
-    if tail -c +"$((mark + 1))" "$DEMO_LOG" | awk -v message="$message" -v frames="$frames" '
+    # awk reads from a process substitution, not a pipe: when it stops early, tail's
+    # SIGPIPE would fail a pipeline under the callers' pipefail.
+    if awk -v message="$message" -v frames="$frames" '
         BEGIN { seen = (message == "") }
         !seen && /^trace: user32: DispatchMessageW: / && $NF == message { seen = 1; next }
         seen && /^trace: d3d9: Present\(/ && ++drawn >= frames { exit }
-        END { exit !(seen && drawn >= frames) }'; then
+        END { exit !(seen && drawn >= frames) }' < <(tail -c +"$((mark + 1))" "$DEMO_LOG"); then
       return 0
     fi
     kill -0 "$DEMO_PID" 2>/dev/null || break

@@ -192,6 +192,20 @@ std::vector<uint16_t> RecordingIndexBuffer::indices() const {
   return values;
 }
 
+std::vector<uint32_t> RecordingIndexBuffer::indices32() const {
+  std::vector<uint32_t> values(bytes.size() / 4);
+  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  return values;
+}
+
+HRESULT RecordingDevice::GetDeviceCaps(D3DCAPS9 *caps) {
+  log->add("GetDeviceCaps()");
+  *caps = D3DCAPS9{};
+  caps->MaxVertexIndex = maxVertexIndex;
+  caps->MaxPrimitiveCount = maxPrimitiveCount;
+  return D3D_OK;
+}
+
 std::string RecordingDevice::nameOf(const void *object) const {
   if (object == nullptr) return "null";
   for (const std::string &name :

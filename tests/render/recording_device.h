@@ -68,6 +68,7 @@ struct RecordingIndexBuffer : Recorded<IDirect3DIndexBuffer9> {
   HRESULT STDMETHODCALLTYPE Unlock() override;
   HRESULT STDMETHODCALLTYPE GetDesc(D3DINDEXBUFFER_DESC *) override { return E_NOTIMPL; }
   std::vector<uint16_t> indices() const;
+  std::vector<uint32_t> indices32() const;
 };
 
 struct RecordingDeclaration : Recorded<IDirect3DVertexDeclaration9> {
@@ -109,6 +110,9 @@ struct RecordingDevice : Recorded<IDirect3DDevice9> {
   std::vector<std::unique_ptr<RecordingPixelShader>> pixelShaders;
   float vertexConstants[256][4] = {};
   float pixelConstants[224][4] = {};
+  // What GetDeviceCaps reports of a draw's limits (the layer's values by default).
+  DWORD maxVertexIndex = 0xFFFFFF;
+  DWORD maxPrimitiveCount = 0xFFFFFF;
 
   explicit RecordingDevice(CallLog *callLog) : Recorded(callLog, "device") {}
 
@@ -116,7 +120,7 @@ struct RecordingDevice : Recorded<IDirect3DDevice9> {
   std::string nameOf(const void *object) const;
 
   HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D9 **) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9 *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9 *caps) override;
   HRESULT STDMETHODCALLTYPE Present(const RECT *, const RECT *, HWND, const RGNDATA *) override;
   HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                                IDirect3DVertexBuffer9 **buffer, HANDLE *shared) override;
