@@ -4,9 +4,11 @@
 // controls in template order with their ids, classes, styles and rectangles
 // (dialog units through MapDialogRect); WM_INITDIALOG runs inside
 // CreateDialogParamW; auto radio buttons follow the group rule of the settings
-// panel's template; trackbars keep their range and are silent when set by
-// message; the close command cancels; resources are found by type and id. What
-// only the layer does (SDL input, its drawing, its fixed base units, its resource
+// panel's template, and checking one makes it the tab stop; an activated dialog
+// focuses its last or first tab-stop control; trackbars keep their range and are
+// silent when set by message; the close command cancels; resources are found by
+// type and id.
+// What only the layer does (SDL input, its drawing, its dialog font, its resource
 // registry, message boxes on standard error) is in dialog_layer_test.cpp. Built
 // for Windows too and run under Wine (tests/wine).
 #include <gtest/gtest.h>
@@ -166,6 +168,69 @@ TEST_F(DialogTest, SettingACheckByMessageNotifiesNobody) {
   EXPECT_EQ(findLogged(WM_COMMAND), nullptr);
   EXPECT_EQ(IsDlgButtonChecked(d, IDC_DIFFUSE), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(IsDlgButtonChecked(d, IDC_AMBIENT), static_cast<UINT>(BST_UNCHECKED)) << "only clicks clear the group";
+}
+
+// BM_SETCHECK on an auto radio button makes a checked one a tab stop and a cleared
+// one not; a click does the same through its group.
+TEST_F(DialogTest, CheckingAnAutoRadioMakesItTheTabStop) {
+  HWND d = open(IDD_SETTINGS);
+  ASSERT_NE(d, nullptr);
+  auto tabStop = [d](int id) { return (GetWindowLongPtrW(GetDlgItem(d, id), GWL_STYLE) & WS_TABSTOP) != 0; };
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "the template gives the radios no WS_TABSTOP";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_TRUE(tabStop(IDC_AMBIENT)) << "checked";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "cleared";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+  SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(GetDlgItem(d, IDC_DIFFUSE), BM_CLICK, 0, 0);
+  EXPECT_TRUE(tabStop(IDC_DIFFUSE)) << "clicked";
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "cleared by the click in its group";
+  EXPECT_TRUE(tabStop(IDC_AXIS_X)) << "the other group keeps its tab stop";
+}
+
+// A dialog that is shown (activated) or gets WM_SETFOCUS passes the focus on to the
+// control that had it when the dialog lost it, else to its first tab stop: the
+// checked Ambient in the panel as the program sets it up, the Green trackbar when
+// no radio is checked. The control is handed on once: a dialog focused again
+// from inside starts from its first tab stop.
+TEST_F(DialogTest, FocusedDialogPassesTheFocusToItsLastOrFirstTabStopControl) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"focusThiefClass";
+  RegisterClassExW(&wc);
+  for (bool checked : {true, false}) {
+    const char *context = checked ? "Ambient checked" : "nothing checked";
+    HWND d = open(IDD_SETTINGS);
+    ASSERT_NE(d, nullptr) << context;
+    if (checked) {
+      SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+      SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    const HWND first = GetDlgItem(d, checked ? IDC_AMBIENT : IDC_GREEN);
+    ShowWindow(d, SW_SHOW);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), first) << context << ": shown";
+
+    HWND red = GetDlgItem(d, IDC_RED);
+    SetFocus(red);
+    HWND other = CreateWindowExW(0, L"focusThiefClass", L"", WS_OVERLAPPEDWINDOW, 400, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(other, nullptr) << context;
+    ShowWindow(other, SW_SHOW);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), other) << context << ": another window took the focus";
+    SendMessageW(d, WM_SETFOCUS, 0, 0);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), red) << context << ": back to the control that had it";
+    SetFocus(GetDlgItem(d, IDC_BLUE));
+    SetFocus(d);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), first) << context << ": focused from inside";
+    DestroyWindow(other);
+    DestroyWindow(d);
+  }
 }
 
 TEST_F(DialogTest, TrackbarKeepsItsRangeAndSetPosIsSilent) {
