@@ -5,9 +5,9 @@
 // (dialog units through MapDialogRect); WM_INITDIALOG runs inside
 // CreateDialogParamW; auto radio buttons follow the group rule of the settings
 // panel's template, and checking one makes it the tab stop; an activated dialog
-// focuses its last or first tab-stop control; trackbars keep their range and are
-// silent when set by message; the close command cancels; resources are found by
-// type and id.
+// focuses its last or first tab-stop control; trackbars keep their range, are
+// silent when set by message and place the thumb by truncating; the close
+// command cancels; resources are found by type and id.
 // What only the layer does (SDL input, its drawing, its dialog font, its resource
 // registry, message boxes on standard error) is in dialog_layer_test.cpp. Built
 // for Windows too and run under Wine (tests/wine).
@@ -257,6 +257,52 @@ TEST_F(DialogTest, TrackbarKeepsItsRangeAndSetPosIsSilent) {
   EXPECT_EQ(SendMessageW(red, TBM_GETPAGESIZE, 0, 0), 199) << "a fifth of the range";
   pumpAll();
   EXPECT_TRUE(scrolls(d).empty()) << "setting by message sends no WM_HSCROLL";
+}
+
+// The thumb's left edge is the channel's plus the travel (channel less thumb)
+// times the position's share of the range, truncated: position 39 of 1-100 on the
+// panel's 183 px Red trackbar stands at 67 (72 at its centre), not 68.
+TEST_F(DialogTest, TrackbarThumbPositionTruncates) {
+  HWND d = open(IDD_SETTINGS);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    const char *context;
+    int id;
+    int min, max, pos;
+  } cases[] = {
+      {"Red 39 of 1-100", IDC_RED, 1, 100, 39},          {"Red at its minimum", IDC_RED, 1, 100, 1},
+      {"Red at its maximum", IDC_RED, 1, 100, 100},      {"Red 2 of 1-100", IDC_RED, 1, 100, 2},
+      {"Intensity 51 of 1-1000", IDC_INTENSITY, 1, 1000, 51}, {"Intensity 999 of 1-1000", IDC_INTENSITY, 1, 1000, 999},
+      {"Speed 51 of 1-1000", IDC_SPEED, 1, 1000, 51},    {"Speed 500 of 1-1000", IDC_SPEED, 1, 1000, 500},
+      {"Blue 66 of 0-100", IDC_BLUE, 0, 100, 66},
+  };
+  for (const Case &c : cases) {
+    HWND bar = GetDlgItem(d, c.id);
+    SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELONG(c.min, c.max));
+    SendMessageW(bar, TBM_SETPOS, TRUE, c.pos);
+    RECT channel{}, thumb{};
+    SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const long travel = (channel.right - channel.left) - (thumb.right - thumb.left);
+    ASSERT_GT(travel, 0) << c.context;
+    EXPECT_EQ(thumb.left, channel.left + travel * (c.pos - c.min) / (c.max - c.min)) << c.context;
+  }
+  // The panel's Red trackbar (183 x 24 px): channel and thumb in pixels.
+  HWND red = GetDlgItem(d, IDC_RED);
+  SendMessageW(red, TBM_SETRANGE, FALSE, MAKELONG(1, 100));
+  SendMessageW(red, TBM_SETPOS, TRUE, 39);
+  RECT channel{}, thumb{};
+  SendMessageW(red, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageW(red, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  expectRect(channel, RECT{8, 9, 175, 13}, "Red channel");
+  expectRect(thumb, RECT{67, 2, 78, 23}, "Red thumb at 39");
+  // The taller Green trackbar (183 x 37 px) has the same channel and thumb height.
+  HWND green = GetDlgItem(d, IDC_GREEN);
+  SendMessageW(green, TBM_SETRANGE, FALSE, MAKELONG(1, 100));
+  SendMessageW(green, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageW(green, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  expectRect(channel, RECT{8, 9, 175, 13}, "Green channel");
+  expectRect(thumb, RECT{8, 2, 19, 23}, "Green thumb at its minimum");
 }
 
 // The system menu's Close, and WM_CLOSE itself, post IDCANCEL; the dialog stays
