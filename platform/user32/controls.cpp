@@ -79,9 +79,18 @@ std::vector<HWND> radioGroup(Window &self) {
   return group;
 }
 
+// Sets the check state. An auto radio button that is checked becomes a tab stop
+// and one that is cleared stops being one, so the dialog's first tab stop in a
+// group is its checked button.
 void setCheck(HWND h, UINT check) {
   Window *w = findWindow(h);
   if (!w) return;
+  if (buttonType(*w) == BS_AUTORADIOBUTTON) {
+    if (check == BST_CHECKED)
+      w->style |= WS_TABSTOP;
+    else
+      w->style &= ~static_cast<DWORD>(WS_TABSTOP);
+  }
   ButtonState &st = buttonState(*w);
   if (st.check != check) {
     st.check = check;
@@ -232,7 +241,8 @@ void paintButton(Window &w, SDL_Surface *s, int x, int y) {
     bool leftText = (w.style & BS_LEFTTEXT) != 0;
     int bx = leftText ? x + cw - box : x;
     int by = y + (ch - box) / 2;
-    int tx = leftText ? x : x + box + 4;
+    // Text on the left starts 2 px in, as Windows draws it.
+    int tx = leftText ? x + 2 : x + box + 4;
     int ty = y + (ch - th) / 2;
     Color edge = st.pushed ? colors::accent : Color{180, 180, 180};
     Color mark = disabled ? colors::grayText : colors::text;
