@@ -150,7 +150,7 @@ void drawIcon(SDL_Surface *s, MessageBoxIcon icon, int x, int y) {
       if (icon == MessageBoxIcon::Information) {
         fillCircle(s, cx, y + 9.0, 2.2, white);
         fillPolygon(s, bar(cx, y + 13.5, cx, y + 25.5, 3.6, 3.6), white);
-      } else if (Font *big = dialogFontHalfPoints(40)) {
+      } else if (Font *big = dialogFont(20)) {
         std::wstring mark = L"?";
         drawText(s, big, mark, x + (32 - textWidth(big, mark)) / 2 + 1, y + (32 - fontHeight(big)) / 2 + 1, white);
       }
