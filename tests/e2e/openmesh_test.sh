@@ -98,20 +98,22 @@ plyinfo_reason() {
   echo "${out#  does not import: }"
 }
 
-# A box shown where the layer can show one waits for its button: answer it as a
-# person would, with Return on the box.
-dismiss_box() {
-  local id deadline=$((SECONDS + 5))
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name '^Cannot open mesh$' 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      xdotool windowfocus "$id" 2>/dev/null || true
-      xdotool key --window "$id" Return
-      return
-    fi
-    grep -q '^trace: user32: PeekMessageW' <(tail -n 50 "$DEMO_LOG") && return
+# The box waits for its button: a person reads it and presses Return. Its picture is
+# kept as open-box-<name>.png; the box must be gone afterwards.
+dismiss_box() {  # dismiss_box <name>
+  local box X Y WIDTH HEIGHT WINDOW SCREEN
+  box=$(xsession_window "Cannot open mesh" "$DEMO_PID" "$DEMO_LOG") || return 1
+  sleep 0.5  # the layer paints the box once it is mapped
+  xsession_geometry "$box"
+  xsession_screenshot "$artifacts/open-box-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  xsession_focus "$box"
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^Cannot open mesh$' >/dev/null 2>&1 || return 0
     sleep 0.1
   done
+  echo "the box did not go on Return" >&2
+  return 1
 }
 
 xsession_start
@@ -138,7 +140,7 @@ for name in refused damaged picture; do
   file="$meshes/$name.ply"
   reason=$(plyinfo_reason "$file")
   demo_launch "$artifacts/open-$name.log" "" "$file"
-  dismiss_box
+  step dismiss_box "$name"
   step demo_wait_drawn 0 "" 3
   kept=$(shot "$name")
   boxes=$(grep -c '^Cannot open mesh: ' "$DEMO_LOG" || true)
@@ -165,7 +167,7 @@ demo_launch "$artifacts/open-drop.log" ""
 step demo_wait_drawn 0 "" 3
 mark=$(demo_mark)
 step drop "$meshes/refused.ply"
-dismiss_box
+step dismiss_box drop-refused
 step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a refused file gives one box with plyinfo's reason" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/refused.ply")" "$DEMO_LOG")" -eq 1
@@ -177,7 +179,7 @@ check "drop: the dropped torus is drawn as when opened from the command line" \
   test "$(image_difference "$opened" "$(shot drop-torus)")" -eq 0
 mark=$(demo_mark)
 step drop "$meshes/damaged.ply"
-dismiss_box
+step dismiss_box drop-damaged
 step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a damaged file gives one box with the reader's message" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/damaged.ply")" "$DEMO_LOG")" -eq 1
