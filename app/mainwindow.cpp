@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "render/renderer.h"
+#include "viewcontrols.h"
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Null until start-up has succeeded: keys are then left to default processing.
@@ -16,6 +17,17 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       // Top-row digits only: the keypad has other virtual-key codes.
       if (renderer != nullptr && wParam >= '1' && wParam <= '8') {
         renderer->currentMesh = static_cast<int32_t>(wParam - '1');
+      }
+      if (renderer != nullptr) {
+        viewKeyReleased(window, *renderer, wParam);
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_MOUSEWHEEL:
+      if (renderer != nullptr && viewMouse(window, *renderer, message, wParam, lParam)) {
+        return 0;
       }
       break;
     default:
