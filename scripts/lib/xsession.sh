@@ -253,7 +253,9 @@ demo_mark() {
 demo_wait_drawn() {
   local mark=$1 message=$2 frames=${3:-2} deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
-    if tail -c +"$((mark + 1))" "$DEMO_LOG" | awk -v message="$message" -v frames="$frames" '
+    # awk stops reading at the frames it needs; tail, cut short, must not fail the
+    # pipeline when the caller runs with pipefail.
+    if { tail -c +"$((mark + 1))" "$DEMO_LOG" || true; } | awk -v message="$message" -v frames="$frames" '
         BEGIN { seen = (message == "") }
         !seen && /^trace: user32: DispatchMessageW: / && $NF == message { seen = 1; next }
         seen && /^trace: d3d9: Present\(/ && ++drawn >= frames { exit }
