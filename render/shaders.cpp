@@ -109,6 +109,7 @@ bool makePair(IDirect3DDevice9 *device, ShaderPair &pair, std::string &messages)
                                                 &pair.vertexShader);
     if (FAILED(result)) {
       appendFailure("CreateVertexShader", result, &messages);
+      pair.vertexShader = nullptr;  // a failed call's output is not to be trusted
       made = false;
     }
   }
@@ -117,6 +118,7 @@ bool makePair(IDirect3DDevice9 *device, ShaderPair &pair, std::string &messages)
         device->CreatePixelShader(static_cast<const DWORD *>(pixelCode->GetBufferPointer()), &pair.pixelShader);
     if (FAILED(result)) {
       appendFailure("CreatePixelShader", result, &messages);
+      pair.pixelShader = nullptr;
       made = false;
     }
   }
