@@ -61,11 +61,12 @@ shot() {  # shot <name>: the main window's client area
   echo "$artifacts/$1.png"
 }
 # The normalised root-mean-square difference (0..1) of PNGs $1 and $2, the first
-# scaled to the size of the second as Present scales the back buffer.
+# shown on white as a viewer shows it and scaled to the size of the second as
+# Present scales the back buffer.
 scaled_difference() {
   local size
   size=$(identify -format '%wx%h' "$2")
-  convert "$1" -resize "${size}!" "$artifacts/scaled.png"
+  convert "$1" -background white -alpha remove -alpha off -resize "${size}!" "$artifacts/scaled.png"
   compare -metric RMSE "$artifacts/scaled.png" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
 }
 
@@ -79,6 +80,8 @@ check "F12 writes glintwork-0002.png" test -s glintwork-0002.png
 cp glintwork-0002.png "$artifacts/saved-0002.png"
 check "the picture is a 640 x 480 PNG, the back buffer" \
   test "$(identify -format '%m %wx%h' glintwork-0002.png 2>/dev/null)" = "PNG 640x480"
+check "the picture is opaque, as the window shows it (the marker too)" \
+  grep -qix true <<<"$(identify -format '%[opaque]' glintwork-0002.png)"
 same=$(scaled_difference glintwork-0002.png "$start")
 echo "the picture scaled to the window differs from it by $same (RMS)"
 check "the picture shows what the window shows" less "$same" 0.03
