@@ -1,8 +1,12 @@
+// The main window's procedure: closing ends the program; released keys choose the
+// mesh (1-8, 9 for an opened file) and drive the view and shader tools; the mouse
+// turns and zooms the view; dropped files are opened.
 #include "mainwindow.h"
 
 #include "app/openmesh.h"
 #include "catalogue/usermesh.h"
 #include "render/renderer.h"
+#include "viewcontrols.h"
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Null until start-up has succeeded: keys are then left to default processing.
@@ -22,6 +26,17 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       // 9 comes back to the mesh the user opened, once there is one.
       if (renderer != nullptr && wParam == '9' && hasOpenedMesh(*renderer)) {
         renderer->currentMesh = openedMeshSlot;
+      }
+      if (renderer != nullptr) {
+        viewKeyReleased(window, *renderer, wParam);
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_MOUSEWHEEL:
+      if (renderer != nullptr && viewMouse(window, *renderer, message, wParam, lParam)) {
+        return 0;
       }
       break;
     case WM_DROPFILES:

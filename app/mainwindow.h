@@ -1,5 +1,6 @@
 // The main window's procedure: closing ends the program, releasing 1 to 8 on the
-// top row selects the mesh, everything else goes to default processing.
+// top row selects the mesh, the view keys and the mouse act on the view
+// (viewcontrols.h), everything else goes to default processing.
 #pragma once
 
 #include <windows.h>

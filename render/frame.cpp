@@ -21,13 +21,8 @@ D3DXMATRIX lightRotation(RotationAxis axis, float angle) {
 
 }  // namespace
 
-bool renderFrame(Renderer &renderer, float elapsedSeconds) {
+void drawScene(Renderer &renderer) {
   IDirect3DDevice9 *device = renderer.device;
-
-  // The rotation accumulates: the position is turned in place, frame after frame.
-  const float angle = renderer.lightSpeed * elapsedSeconds;
-  D3DXMATRIX rotation = lightRotation(renderer.lightAxis, angle);
-  D3DXVec3TransformCoord(&renderer.lightPosition, &renderer.lightPosition, &rotation);
 
   D3DXMatrixIdentity(&renderer.world);
   device->SetTransform(D3DTS_WORLD, &renderer.world);
@@ -66,6 +61,15 @@ bool renderFrame(Renderer &renderer, float elapsedSeconds) {
   renderer.lightMarker->DrawSubset(0);
 
   device->EndScene();
-  device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool renderFrame(Renderer &renderer, float elapsedSeconds) {
+  // The rotation accumulates: the position is turned in place, frame after frame.
+  const float angle = renderer.lightSpeed * elapsedSeconds;
+  D3DXMATRIX rotation = lightRotation(renderer.lightAxis, angle);
+  D3DXVec3TransformCoord(&renderer.lightPosition, &renderer.lightPosition, &rotation);
+
+  drawScene(renderer);
+  renderer.device->Present(nullptr, nullptr, nullptr, nullptr);
   return true;
 }

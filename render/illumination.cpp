@@ -7,9 +7,9 @@ namespace {
 void sendTerm(Renderer &renderer, int term) {
   const float intensity = renderer.termIntensity[term];
   const D3DXVECTOR4 &colour = renderer.termColor[term];
-  const D3DXVECTOR4 weighted(intensity * colour.x, intensity * colour.y, intensity * colour.z,
-                             intensity * colour.w);
-  renderer.psConstants->SetVector(renderer.device, renderer.hTermIC[term], &weighted);
+  renderer.termSent[term] = D3DXVECTOR4(intensity * colour.x, intensity * colour.y, intensity * colour.z,
+                                        intensity * colour.w);
+  renderer.psConstants->SetVector(renderer.device, renderer.hTermIC[term], &renderer.termSent[term]);
 }
 
 }  // namespace

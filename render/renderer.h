@@ -9,6 +9,7 @@
 #include <d3dx9.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct MeshBuffers;
@@ -49,6 +50,11 @@ struct Renderer {
   RotationAxis lightAxis;
   float termIntensity[termCount];
   D3DXVECTOR4 termColor[termCount];
+  // What each pixel-program constant last received (the colour at creation, then
+  // intensity x colour); rebuilt programs get it again (reloadShaders).
+  D3DXVECTOR4 termSent[termCount];
+  // The pointer's last client position while a left-button drag turns the view.
+  POINT orbitFrom;
 };
 
 inline int termIndex(IlluminationTerm term) { return static_cast<int>(term); }
@@ -77,3 +83,35 @@ bool releaseResources(Renderer &renderer);
 // to the pixel program at once.
 void setTermColor(Renderer &renderer, IlluminationTerm term, float red, float green, float blue);
 void setTermIntensity(Renderer &renderer, IlluminationTerm term, float intensity);
+
+// Rebuilds the shader pair from its sources with the compile calls of start-up. On
+// success the new pair replaces the running one (drawn from the next frame) and each
+// pixel constant gets its current value again. On failure the running pair stays,
+// nothing on the device changes, and `messages` holds the compiler's messages
+// ("file(line,col): error ..."), one a line.
+bool reloadShaders(Renderer &renderer, std::string &messages);
+
+// The view. The eye turns about lookAt (yaw about +y, pitch towards the poles, in
+// radians; pitch stops short of the poles) and moves nearer or farther by a factor,
+// never nearer than the near plane allows without cutting into the 0.2 box around
+// lookAt, nor so far that the box spans less than a tenth of the picture. Home puts
+// it back exactly where setupScene placed it. Each sets the device's view transform;
+// renderFrame sends the eye to the vertex program.
+constexpr float maxCameraPitch = 1.5f;
+constexpr float nearestCameraDistance = 0.273205f;   // 0.1 + the box's half diagonal, 0.1 x sqrt(3)
+constexpr float farthestCameraDistance = 1.376382f;  // 0.2 / (2 x 0.1 x tan(36 degrees))
+void orbitCamera(Renderer &renderer, float yaw, float pitch);
+void zoomCamera(Renderer &renderer, float factor);
+void resetCamera(Renderer &renderer);
+
+// Draws the scene as it stands into the back buffer without presenting: renderFrame
+// after moving the light, savePicture to have a whole frame to read.
+void drawScene(Renderer &renderer);
+
+// Draws the scene and writes the back buffer to `path` as a PNG file; the result of
+// GetBackBuffer or D3DXSaveSurfaceToFileW.
+HRESULT savePicture(Renderer &renderer, const wchar_t *path);
+
+// The first of glintwork-0001.png to glintwork-9999.png that names nothing in the
+// working folder (not even a dangling link); empty when every one is taken.
+std::wstring freePictureName();

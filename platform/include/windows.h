@@ -284,6 +284,10 @@ typedef DWORD COLORREF;
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
 
+/* WM_MOUSEWHEEL: key flags in the low word of WPARAM, the distance turned in the
+   high word (a multiple or a fraction of WHEEL_DELTA, positive away from the user) */
+#define WHEEL_DELTA 120
+
 /* PeekMessage */
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -499,6 +503,8 @@ typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MAKELRESULT(l, h) ((LRESULT)(DWORD)MAKELONG(l, h))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
+#define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
 
 typedef struct tagWNDCLASSEXW {
   UINT cbSize;

@@ -1,8 +1,8 @@
 // USER32's default window procedure and CallWindowProcW. DefWindowProcW accepts
 // WM_NCCREATE, destroys the window on WM_CLOSE, turns SC_CLOSE and Alt+F4 into
 // WM_CLOSE, minimises and restores on those system commands, validates on
-// WM_PAINT and keeps the window text (and the host window's title); every other
-// message gets 0. Left out: the other non-client messages, the system menu,
+// WM_PAINT, keeps the window text (and the host window's title) and hands a child's
+// WM_MOUSEWHEEL on to its parent; every other message gets 0. Left out: the other non-client messages, the system menu,
 // WM_SETCURSOR.
 #include "window_internal.h"
 
@@ -68,6 +68,10 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
       out[n] = 0;
       return static_cast<LRESULT>(n);
     }
+    case WM_MOUSEWHEEL:
+      // Up the parent chain until a window handles it; a top-level window ends it.
+      if ((w->style & WS_CHILD) && GetParent(window)) return sendMessage(GetParent(window), message, wParam, lParam);
+      return 0;
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     default:

@@ -2,7 +2,8 @@
 // for windows that need painting, and the SDL events pumped in as Win32 input
 // (keys with real virtual-key codes and LPARAM bits to the focus window, mouse
 // messages to the child under the cursor or to the capture, none to a disabled
-// window, close boxes, focus and geometry changes). Left out: timers, sent messages from other threads,
+// window, the wheel to the focus window with its delta and the pointer's screen
+// position, close boxes, focus and geometry changes). Left out: timers, sent messages from other threads,
 // hooks, WM_CHAR for anything but the plain ASCII keys.
 #include "user32_internal.h"
 #include "drop_files.h"
@@ -11,6 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 namespace glintwork {
@@ -202,6 +204,30 @@ void pumpMouseButton(const SDL_MouseButtonEvent &e) {
   postMouse(top, down ? downMsg : upMsg, e.x, e.y);
 }
 
+// WM_MOUSEWHEEL goes to the focus window, whichever window the pointer is over:
+// the key flags and the distance (WHEEL_DELTA a notch, positive away from the user)
+// in WPARAM, the pointer's screen position in LPARAM.
+void pumpWheel(const SDL_MouseWheelEvent &e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  Window *host = windowOfSdl(e.windowID);
+  if (host && !(host->style & WS_VISIBLE)) host = nullptr;
+  float turned = e.preciseY;
+  if (e.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
+  const long delta = std::lround(turned * WHEEL_DELTA);
+  if (delta == 0) return;
+  HWND target = keyTarget(host);
+  if (!target) return;
+  POINT screen{0, 0};
+  if (host) {
+    screen = POINT{e.mouseX, e.mouseY};
+    ClientToScreen(host->handle, &screen);
+  } else {
+    SDL_GetGlobalMouseState(&screen.x, &screen.y);
+  }
+  const WORD distance = static_cast<WORD>(static_cast<short>(std::clamp(delta, -32768L, 32767L)));
+  postMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(mouseKeyFlags(), distance), MAKELPARAM(screen.x, screen.y));
+}
+
 void pumpWindowEvent(const SDL_WindowEvent &e) {
   Window *top = windowOfSdl(e.windowID);
   if (!top) return;
@@ -255,6 +281,9 @@ void pumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         pumpMouseButton(e.button);
+        break;
+      case SDL_MOUSEWHEEL:
+        pumpWheel(e.wheel);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;

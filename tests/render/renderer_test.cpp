@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "render/meshbuffers.h"
 #include "recording_device.h"
@@ -286,6 +289,240 @@ TEST(Illumination, ChangingOneTermLeavesTheOthersAlone) {
   EXPECT_EQ(ready.renderer.termIntensity[0], 0.0f);
   EXPECT_EQ(ready.renderer.termIntensity[1], 0.0f);
   EXPECT_EQ(ready.renderer.termIntensity[2], 0.75f);
+}
+
+// The view: the eye orbits lookAt, the wheel's zoom stays within its limits, Home
+// brings back setupScene's view bit for bit, and the next frame follows the eye.
+
+float distanceToTarget(const Renderer &renderer) {
+  const D3DXVECTOR3 offset = renderer.eye - renderer.lookAt;
+  return D3DXVec3Length(&offset);
+}
+
+float pitchOf(const Renderer &renderer) { return std::asin((renderer.eye.y - renderer.lookAt.y) / distanceToTarget(renderer)); }
+
+std::string viewCall(const Renderer &renderer) {
+  D3DXMATRIX view;
+  D3DXMatrixLookAtRH(&view, &renderer.eye, &renderer.lookAt, &renderer.up);
+  return "SetTransform(D3DTS_VIEW, " + formatMatrix(view) + ")";
+}
+
+TEST(Camera, OrbitTurnsTheEyeAboutTheTargetAtItsDistanceAndSetsTheView) {
+  struct Case { const char *label; float yaw, pitch; float x, y, z; };
+  // Start offset from the target: (-0.1, 0.1, 0.28).
+  const Case cases[] = {
+      {"half a turn about +y", D3DX_PI, 0.0f, 0.1f, 0.2f, -0.28f},
+      {"a quarter turn about +y", 0.5f * D3DX_PI, 0.0f, 0.28f, 0.2f, 0.1f},
+      {"a whole turn", 2.0f * D3DX_PI, 0.0f, -0.1f, 0.2f, 0.28f},
+      {"no turn", 0.0f, 0.0f, -0.1f, 0.2f, 0.28f},
+  };
+  for (const Case &c : cases) {
+    CallLog log;
+    RecordingDevice device(&log);
+    Renderer renderer = {};
+    renderer.device = &device;
+    setupScene(renderer);
+    const float distance = distanceToTarget(renderer);
+    log.calls.clear();
+    orbitCamera(renderer, c.yaw, c.pitch);
+    EXPECT_NEAR(renderer.eye.x, c.x, 1e-5f) << c.label;
+    EXPECT_NEAR(renderer.eye.y, c.y, 1e-5f) << c.label;
+    EXPECT_NEAR(renderer.eye.z, c.z, 1e-5f) << c.label;
+    EXPECT_NEAR(distanceToTarget(renderer), distance, 1e-6f) << c.label;
+    EXPECT_EQ(formatFloats(&renderer.lookAt.x, 3), "0 0.100000001 0") << c.label;
+    EXPECT_EQ(log.calls, (Calls{viewCall(renderer)})) << c.label;
+    D3DXMATRIX view;
+    D3DXMatrixLookAtRH(&view, &renderer.eye, &renderer.lookAt, &renderer.up);
+    EXPECT_EQ(formatMatrix(renderer.view), formatMatrix(view)) << c.label;
+  }
+}
+
+TEST(Camera, PitchStopsShortOfThePoles) {
+  for (float turn : {3.0f, -3.0f, 0.7f, -0.7f}) {
+    CallLog log;
+    RecordingDevice device(&log);
+    Renderer renderer = {};
+    renderer.device = &device;
+    setupScene(renderer);
+    const float start = pitchOf(renderer);
+    for (int step = 0; step < 4; ++step) orbitCamera(renderer, 0.0f, turn);
+    const float expected = std::fmax(-maxCameraPitch, std::fmin(maxCameraPitch, start + 4.0f * turn));
+    EXPECT_NEAR(pitchOf(renderer), expected, 1e-4f) << "four turns of " << turn;
+    EXPECT_LE(std::fabs(pitchOf(renderer)), maxCameraPitch + 1e-4f) << turn;
+  }
+}
+
+TEST(Camera, ZoomScalesTheDistanceWithinItsLimits) {
+  struct Case { const char *label; std::vector<float> factors; float distance; };
+  const float start = std::sqrt(0.1f * 0.1f + 0.1f * 0.1f + 0.28f * 0.28f);
+  const Case cases[] = {
+      {"one step nearer", {0.9f}, 0.9f * start},
+      {"nearer then back", {0.9f, 1.0f / 0.9f}, start},
+      {"far nearer stops at the nearest", {0.5f}, nearestCameraDistance},
+      {"many steps nearer stop there too", std::vector<float>(20, 0.9f), nearestCameraDistance},
+      {"far farther stops at the farthest", {100.0f}, farthestCameraDistance},
+      {"from the nearest, farther again", {0.1f, 2.0f}, 2.0f * nearestCameraDistance},
+  };
+  for (const Case &c : cases) {
+    CallLog log;
+    RecordingDevice device(&log);
+    Renderer renderer = {};
+    renderer.device = &device;
+    setupScene(renderer);
+    const D3DXVECTOR3 startOffset = renderer.eye - renderer.lookAt;
+    for (float factor : c.factors) zoomCamera(renderer, factor);
+    EXPECT_NEAR(distanceToTarget(renderer), c.distance, 1e-5f) << c.label;
+    // Along the same line of sight: only the distance changes.
+    const D3DXVECTOR3 offset = renderer.eye - renderer.lookAt;
+    const float scale = distanceToTarget(renderer) / D3DXVec3Length(&startOffset);
+    EXPECT_NEAR(offset.x, startOffset.x * scale, 1e-5f) << c.label;
+    EXPECT_NEAR(offset.y, startOffset.y * scale, 1e-5f) << c.label;
+    EXPECT_NEAR(offset.z, startOffset.z * scale, 1e-5f) << c.label;
+    EXPECT_EQ(log.startingWith("SetTransform(D3DTS_VIEW").back(), viewCall(renderer)) << c.label;
+  }
+}
+
+TEST(Camera, TheNearestDistanceKeepsTheNearPlaneOutOfTheMeshBoxFromEverySide) {
+  // The catalogue's meshes lie in a box of side 0.2 about the target; at the nearest
+  // distance no corner of it comes nearer than the near plane, 0.1, whatever the turn.
+  for (float yaw = 0.0f; yaw < 2.0f * D3DX_PI; yaw += 0.3f) {
+    for (float pitch : {-maxCameraPitch, -0.8f, 0.0f, 0.8f, maxCameraPitch}) {
+      CallLog log;
+      RecordingDevice device(&log);
+      Renderer renderer = {};
+      renderer.device = &device;
+      setupScene(renderer);
+      orbitCamera(renderer, yaw, pitch - pitchOf(renderer));
+      zoomCamera(renderer, 0.01f);
+      for (int corner = 0; corner < 8; ++corner) {
+        const D3DXVECTOR3 point((corner & 1) ? 0.1f : -0.1f, (corner & 2) ? 0.2f : 0.0f, (corner & 4) ? 0.1f : -0.1f);
+        D3DXVECTOR3 inView;
+        D3DXVec3TransformCoord(&inView, &point, &renderer.view);
+        EXPECT_GE(-inView.z, 0.1f - 1e-5f) << "yaw " << yaw << " pitch " << pitch << " corner " << corner;
+      }
+    }
+  }
+}
+
+TEST(Camera, HomeBringsBackTheStartingViewBitForBit) {
+  CallLog startLog;
+  RecordingDevice startDevice(&startLog);
+  Renderer start = {};
+  start.device = &startDevice;
+  setupScene(start);
+  const std::string startView = startLog.startingWith("SetTransform(D3DTS_VIEW").at(0);
+
+  ReadyRenderer ready;
+  Renderer &renderer = ready.renderer;
+  orbitCamera(renderer, 0.7f, -0.4f);
+  zoomCamera(renderer, 1.7f);
+  orbitCamera(renderer, -2.0f, 0.9f);
+  ready.log.calls.clear();
+  resetCamera(renderer);
+  EXPECT_EQ(ready.log.calls, (Calls{startView}));
+  EXPECT_EQ(std::memcmp(&renderer.eye, &start.eye, sizeof start.eye), 0);
+  EXPECT_EQ(std::memcmp(&renderer.view, &start.view, sizeof start.view), 0);
+
+  // The next frame is the one a renderer that never moved draws.
+  ReadyRenderer unmoved;
+  ready.log.calls.clear();
+  renderFrame(renderer, 1.0f / 60.0f);
+  renderFrame(unmoved.renderer, 1.0f / 60.0f);
+  EXPECT_EQ(ready.log.calls, unmoved.log.calls);
+}
+
+TEST(Camera, TheNextFrameSendsTheMovedEyeAndViewAndKeepsTheLightAndMarker) {
+  ReadyRenderer ready;
+  Renderer &renderer = ready.renderer;
+  orbitCamera(renderer, 1.0f, 0.3f);
+  zoomCamera(renderer, 1.5f);
+  ready.log.calls.clear();
+  renderFrame(renderer, 1.0f / 60.0f);
+
+  D3DXMATRIX identity, worldView, worldViewProjection, marker;
+  D3DXMatrixIdentity(&identity);
+  D3DXMatrixMultiply(&worldView, &identity, &renderer.view);
+  D3DXMatrixMultiply(&worldViewProjection, &worldView, &renderer.projection);
+  D3DXMatrixTranslation(&marker, 0.0f, 0.1f, 0.2f);
+  EXPECT_EQ(ready.log.startingWith("vsConstants.SetMatrix(matWorldViewProj").at(0),
+            "vsConstants.SetMatrix(matWorldViewProj, " + formatMatrix(worldViewProjection) + ")");
+  EXPECT_EQ(ready.log.startingWith("vsConstants.SetVector(vecEyePosition").at(0),
+            "vsConstants.SetVector(vecEyePosition, " + vector4(renderer.eye.x, renderer.eye.y, renderer.eye.z, 0.0f) +
+                ")");
+  EXPECT_EQ(ready.log.startingWith("vsConstants.SetVector(vecLightDir").at(0),
+            "vsConstants.SetVector(vecLightDir, " + vector4(0.0f, 0.0f, 0.2f, 0.0f) + ")");
+  EXPECT_EQ(ready.log.startingWith("SetTransform(D3DTS_WORLD").at(1), "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")");
+  // The marker is drawn by the fixed-function pipeline, through the device's view.
+  EXPECT_TRUE(ready.log.startingWith("SetTransform(D3DTS_VIEW").empty()) << "the view was set when the camera moved";
+}
+
+// Pictures: the first free name, and the scene drawn (not presented) before the
+// back buffer is read.
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    directory_ = std::filesystem::temp_directory_path() / "glintwork-pictures";
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::filesystem::current_path(directory_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+  std::filesystem::path previous_, directory_;
+};
+
+TEST_F(PictureTest, TheNameIsTheFirstThatNamesNothingInTheFolder) {
+  namespace fs = std::filesystem;
+  struct Case { const char *label; std::vector<std::string> files, folders, danglingLinks; const wchar_t *name; };
+  const Case cases[] = {
+      {"an empty folder", {}, {}, {}, L"glintwork-0001.png"},
+      {"after two pictures", {"glintwork-0001.png", "glintwork-0002.png"}, {}, {}, L"glintwork-0003.png"},
+      {"a gap is filled first", {"glintwork-0002.png"}, {}, {}, L"glintwork-0001.png"},
+      {"a folder or a dangling link takes a name too",
+       {"glintwork-0001.png"}, {"glintwork-0002.png"}, {"glintwork-0003.png"}, L"glintwork-0004.png"},
+      {"other names do not count", {"glintwork-1.png", "glintwork-0001.bmp", "Glintwork-0001.PNG.txt"}, {}, {},
+       L"glintwork-0001.png"},
+  };
+  for (const Case &c : cases) {
+    for (const auto &entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
+    for (const std::string &file : c.files) std::ofstream(file) << "a picture";
+    for (const std::string &folder : c.folders) fs::create_directory(folder);
+    for (const std::string &link : c.danglingLinks) fs::create_symlink("nowhere.png", link);
+    EXPECT_EQ(freePictureName(), c.name) << c.label;
+    for (const std::string &file : c.files) {
+      std::ifstream in(file);
+      std::string text;
+      std::getline(in, text);
+      EXPECT_EQ(text, "a picture") << c.label << ": " << file << " is left as it was";
+    }
+  }
+}
+
+TEST_F(PictureTest, TheLastFreeNameIsTheNineThousandNineHundredAndNinetyNinthThenThereIsNone) {
+  for (int number = 1; number <= 9998; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "glintwork-%04d.png", number);
+    std::ofstream(name).put('x');
+  }
+  EXPECT_EQ(freePictureName(), L"glintwork-9999.png");
+  std::ofstream("glintwork-9999.png").put('x');
+  EXPECT_EQ(freePictureName(), L"");
+}
+
+TEST_F(PictureTest, TheSceneIsDrawnWithoutPresentingAndAFailureIsReturnedWithNoFile) {
+  ReadyRenderer ready;
+  ready.renderer.currentMesh = 2;
+  // The recording device hands out no back buffer.
+  EXPECT_EQ(savePicture(ready.renderer, L"glintwork-0001.png"), E_NOTIMPL);
+  EXPECT_FALSE(std::filesystem::exists("glintwork-0001.png"));
+  EXPECT_EQ(ready.log.startingWith("BeginScene").size(), 1u);
+  EXPECT_EQ(ready.log.startingWith("DrawIndexedPrimitive").at(0), "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 102, 0, 202)");
+  EXPECT_EQ(ready.log.calls.back(), "EndScene()");
+  EXPECT_TRUE(ready.log.startingWith("Present").empty());
+  EXPECT_EQ(formatFloats(&ready.renderer.lightPosition.x, 3), "0 0 0.200000003") << "the light is not moved";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // createShaders with the real compiler and the recording device: the declaration,
 // both programs bound, the handles, the terms' start values, and the order in which
-// failures stop set-up.
+// failures stop set-up; and reloadShaders: the new pair with each term's current
+// value, or the running pair kept with the compiler's messages.
 #include "render/renderer.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,118 @@ TEST_F(ShadersTest, AnyMessageOrFailureStopsSetUpAndAFailedVertexProgramSkipsThe
     EXPECT_TRUE(log_.startingWith("SetPixelShader").empty()) << c.label;
     if (!c.vertexCreated) {
       EXPECT_EQ(renderer_.psConstants, nullptr) << c.label << ": the pixel program is never compiled";
+    }
+  }
+}
+
+// The pixel program with its constants declared the other way round, so they land
+// in other registers than the program of the build puts them in.
+const char *const reorderedPixelProgram =
+    "float4 specularIC;\nfloat4 diffuseIC;\nfloat4 ambientIC;\n"
+    "float4 Main(float3 n : TEXCOORD0) : COLOR {\n"
+    "  return float4(specularIC.rgb + diffuseIC.rgb * n.x + ambientIC.rgb, 1.0);\n}\n";
+
+// The value the device holds in the register of `constant` of `table`.
+std::string registerValue(const RecordingDevice &device, ID3DXConstantTable *table, D3DXHANDLE constant) {
+  D3DXCONSTANT_DESC desc;
+  UINT count = 1;
+  if (constant == nullptr || FAILED(table->GetConstantDesc(constant, &desc, &count))) return "no register";
+  return formatFloats(device.pixelConstants[desc.RegisterIndex], 4);
+}
+
+TEST_F(ShadersTest, ReloadPutsTheNewPairInPlaceAndSendsEachTermsCurrentValueToItsNewRegister) {
+  ASSERT_TRUE(createShaders(renderer_));
+  setTermIntensity(renderer_, IlluminationTerm::Diffuse, 0.5f);
+  setTermColor(renderer_, IlluminationTerm::Diffuse, 1.0f, 0.5f, 0.25f);
+  setTermColor(renderer_, IlluminationTerm::Specular, 1.0f, 1.0f, 1.0f);  // still at intensity 0
+  write("hlsl/blinnphong.psh", reorderedPixelProgram);
+  ID3DXConstantTable *oldPixelTable = renderer_.psConstants;
+  oldPixelTable->AddRef();  // kept to compare registers; the renderer lets it go
+  log_.calls.clear();
+
+  std::string messages;
+  ASSERT_TRUE(reloadShaders(renderer_, messages));
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(renderer_.vertexShader, device_.vertexShaders.at(1).get());
+  EXPECT_EQ(renderer_.pixelShader, device_.pixelShaders.at(1).get());
+  EXPECT_NE(renderer_.psConstants, oldPixelTable);
+  for (const char *call : {"CreateVertexShader(code)", "CreatePixelShader(code)", "Release(vs0)", "Release(ps0)"}) {
+    EXPECT_EQ(log_.startingWith(call).size(), 1u) << call;
+  }
+  // The frame binds the pair; the rebuild binds nothing.
+  EXPECT_TRUE(log_.startingWith("SetVertexShader(").empty());
+  EXPECT_TRUE(log_.startingWith("SetPixelShader(").empty());
+
+  // Ambient was never changed: it keeps its colour itself. The others carry intensity x colour.
+  ID3DXConstantTable *table = renderer_.psConstants;
+  EXPECT_EQ(registerValue(device_, table, renderer_.hTermIC[0]), "0 0 0 1");
+  EXPECT_EQ(registerValue(device_, table, renderer_.hTermIC[1]), "0.5 0.25 0.125 0.5");
+  EXPECT_EQ(registerValue(device_, table, renderer_.hTermIC[2]), "0 0 0 0");
+  D3DXCONSTANT_DESC before, after;
+  UINT count = 1;
+  ASSERT_TRUE(SUCCEEDED(oldPixelTable->GetConstantDesc(oldPixelTable->GetConstantByName(nullptr, "specularIC"),
+                                                       &before, &count)));
+  ASSERT_TRUE(SUCCEEDED(table->GetConstantDesc(renderer_.hTermIC[2], &after, &count)));
+  EXPECT_NE(before.RegisterIndex, after.RegisterIndex) << "the test needs the constants to move";
+  oldPixelTable->Release();
+
+  // The vertex handles are the new table's: the next frame's settings reach the program.
+  D3DXCONSTANT_DESC eye;
+  EXPECT_TRUE(SUCCEEDED(renderer_.vsConstants->GetConstantDesc(renderer_.hEyePosition, &eye, &count)));
+}
+
+TEST_F(ShadersTest, AFailedReloadKeepsTheRunningPairAndReportsEveryMessage) {
+  struct Case {
+    const char *label;
+    const char *vertexText;  // null: the file of the build; "" : no file at all
+    const char *pixelText;
+    DeviceFaults faults;
+    std::vector<std::string> reported;
+  };
+  DeviceFaults none, vertexObject, pixelObject;
+  vertexObject.createVertexShader = true;
+  pixelObject.createPixelShader = true;
+  const Case cases[] = {
+      {"vertex program that does not compile", brokenProgram, nullptr, none, {"hlsl\\blinnphong.vsh(3,1): error"}},
+      {"both programs broken, both reported", brokenProgram, brokenProgram, none,
+       {"hlsl\\blinnphong.vsh(3,1): error", "hlsl\\blinnphong.psh(3,1): error"}},
+      {"vertex program with only a warning", warningVertexProgram, nullptr, none, {"hlsl\\blinnphong.vsh(", "warning"}},
+      {"pixel program missing", nullptr, "", none, {"hlsl\\blinnphong.psh"}},
+      {"vertex shader object refused", nullptr, nullptr, vertexObject, {"CreateVertexShader failed (0x8876086C)"}},
+      {"pixel shader object refused", nullptr, nullptr, pixelObject, {"CreatePixelShader failed (0x8876086C)"}},
+  };
+  for (const Case &c : cases) {
+    freshDirectory();
+    ASSERT_TRUE(createShaders(renderer_)) << c.label;
+    setTermIntensity(renderer_, IlluminationTerm::Ambient, 0.25f);
+    const Renderer before = renderer_;
+    const std::string madeNow = "Release(vs" + std::to_string(device_.vertexShaders.size()) + ")";
+    if (c.vertexText != nullptr && *c.vertexText) write("hlsl/blinnphong.vsh", c.vertexText);
+    if (c.vertexText != nullptr && !*c.vertexText) fs::remove("hlsl/blinnphong.vsh");
+    if (c.pixelText != nullptr && *c.pixelText) write("hlsl/blinnphong.psh", c.pixelText);
+    if (c.pixelText != nullptr && !*c.pixelText) fs::remove("hlsl/blinnphong.psh");
+    device_.faults = c.faults;
+    log_.calls.clear();
+
+    std::string messages = "left as it was\n";
+    EXPECT_FALSE(reloadShaders(renderer_, messages)) << c.label;
+    ASSERT_EQ(messages.compare(0, 15, "left as it was\n"), 0) << c.label << ": messages are added";
+    for (const std::string &part : c.reported) {
+      EXPECT_NE(messages.find(part), std::string::npos) << c.label << ": " << part << " in\n" << messages;
+    }
+    EXPECT_EQ(messages.back(), '\n') << c.label;
+    EXPECT_EQ(renderer_.vertexShader, before.vertexShader) << c.label;
+    EXPECT_EQ(renderer_.pixelShader, before.pixelShader) << c.label;
+    EXPECT_EQ(renderer_.vsConstants, before.vsConstants) << c.label;
+    EXPECT_EQ(renderer_.psConstants, before.psConstants) << c.label;
+    EXPECT_EQ(renderer_.hTermIC[0], before.hTermIC[0]) << c.label;
+    EXPECT_EQ(renderer_.hEyePosition, before.hEyePosition) << c.label;
+    EXPECT_TRUE(log_.startingWith("Release(vs0)").empty()) << c.label;
+    EXPECT_TRUE(log_.startingWith("Release(ps0)").empty()) << c.label;
+    EXPECT_TRUE(log_.startingWith("SetPixelShaderConstantF").empty()) << c.label << ": nothing on the device changes";
+    // What the attempt made, it let go.
+    if (c.faults.createPixelShader) {
+      EXPECT_EQ(log_.startingWith(madeNow).size(), 1u) << c.label;
     }
   }
 }

@@ -42,6 +42,20 @@ inline void pushMouseMotion(Uint32 windowId, int x, int y) {
   SDL_PushEvent(&e);
 }
 
+// A wheel turn of `notches` (positive away from the user) over window-relative
+// point (x, y); `flipped` as SDL reports a system set to natural scrolling.
+inline void pushWheel(Uint32 windowId, float notches, int x, int y, bool flipped = false) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = windowId;
+  e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.preciseY = flipped ? -notches : notches;
+  e.wheel.y = static_cast<Sint32>(e.wheel.preciseY);
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
+  SDL_PushEvent(&e);
+}
+
 inline void pushWindowEvent(Uint32 windowId, SDL_WindowEventID event) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

@@ -293,6 +293,121 @@ TEST_F(WindowTest, MoveWindowSizesTheDrawableToTheClientInsideTheLayersFrame) {
   DestroyWindow(h);
 }
 
+// WM_MOUSEWHEEL goes to the focus window wherever the pointer is, with the key
+// flags and the distance in WPARAM and the pointer's screen point in LPARAM; the
+// default procedure hands it up to the parent.
+TEST_F(WindowTest, TheWheelGoesToTheFocusWithItsDistanceAndScreenPoint) {
+  HWND main = createMain();
+  ShowWindow(main, SW_SHOW);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(child, nullptr);
+  SetFocus(child);
+  pumpAll();
+  const Uint32 id = sdlWindowId(glintworkWindowDrawable(main));
+  POINT screen{200, 150};  // over the main window, away from the child
+  ClientToScreen(main, &screen);
+
+  struct Case { const char *context; float notches; bool flipped; bool button; short delta; WPARAM keys; };
+  const Case cases[] = {
+      {"a notch away from the user", 1.0f, false, false, 120, 0},
+      {"two notches towards the user", -2.0f, false, false, -240, 0},
+      {"natural scrolling reported flipped", 1.0f, true, false, 120, 0},
+      {"half a notch of a smooth wheel", 0.5f, false, false, 60, 0},
+      {"with the left button held", 1.0f, false, true, 120, MK_LBUTTON},
+  };
+  for (const Case &c : cases) {
+    if (c.button) {
+      pushMouseButton(id, 200, 150, true);
+      pumpAll();
+      SetFocus(child);  // the click moved the focus to the main window
+      pumpAll();
+    }
+    messageLog().clear();
+    pushWheel(id, c.notches, 200, 150, c.flipped);
+    pumpAll();
+    std::vector<LoggedMessage> wheel;
+    for (auto &m : messageLog())
+      if (m.message == WM_MOUSEWHEEL) wheel.push_back(m);
+    ASSERT_EQ(wheel.size(), 2u) << c.context << ": the focus, then its parent";
+    EXPECT_EQ(wheel[0].hwnd, child) << c.context;
+    EXPECT_EQ(wheel[1].hwnd, main) << c.context;
+    for (auto &m : wheel) {
+      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wParam), c.delta) << c.context;
+      EXPECT_EQ(GET_KEYSTATE_WPARAM(m.wParam), c.keys) << c.context;
+      EXPECT_EQ(GET_X_LPARAM(m.lParam), screen.x) << c.context;
+      EXPECT_EQ(GET_Y_LPARAM(m.lParam), screen.y) << c.context;
+    }
+    if (c.button) {
+      pushMouseButton(id, 200, 150, false);
+      pumpAll();
+    }
+  }
+  SetFocus(main);
+  pumpAll();
+  messageLog().clear();
+  pushWheel(id, 1.0f, 20, 20);  // over the child, which no longer has the focus
+  pumpAll();
+  EXPECT_EQ(loggedMessages(), (std::vector<UINT>{WM_MOUSEWHEEL}));
+  EXPECT_EQ(messageLog().at(0).hwnd, main);
+  DestroyWindow(main);
+}
+
+// While a window has the capture, the mouse messages reach it wherever the pointer
+// goes, in its own client coordinates (negative left of and above it); after
+// ReleaseCapture they go to the window under the pointer again.
+TEST_F(WindowTest, ADragReachesTheCaptureOutsideItInSignedClientCoordinates) {
+  HWND main = createMain();
+  ShowWindow(main, SW_SHOW);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(child, nullptr);
+  pumpAll();
+  const Uint32 id = sdlWindowId(glintworkWindowDrawable(main));
+  messageLog().clear();
+  pushMouseButton(id, 30, 30, true);
+  pumpAll();
+  const LoggedMessage *down = findLogged(WM_LBUTTONDOWN);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->hwnd, child);
+  EXPECT_EQ(down->lParam, MAKELPARAM(20, 20));
+  EXPECT_EQ(SetCapture(child), nullptr);
+
+  struct Move { int x, y; int clientX, clientY; };
+  const Move moves[] = {{5, 200, -5, 190}, {-20, -30, -30, -40}, {400, 30, 390, 20}};
+  for (const Move &m : moves) {
+    messageLog().clear();
+    pushMouseMotion(id, m.x, m.y);
+    pumpAll();
+    const LoggedMessage *move = findLogged(WM_MOUSEMOVE);
+    ASSERT_NE(move, nullptr) << m.x << "," << m.y;
+    EXPECT_EQ(move->hwnd, child) << m.x << "," << m.y;
+    EXPECT_EQ(move->wParam, static_cast<WPARAM>(MK_LBUTTON)) << m.x << "," << m.y;
+    EXPECT_EQ(GET_X_LPARAM(move->lParam), m.clientX) << m.x << "," << m.y;
+    EXPECT_EQ(GET_Y_LPARAM(move->lParam), m.clientY) << m.x << "," << m.y;
+  }
+  messageLog().clear();
+  pushMouseButton(id, -20, -30, false);
+  pumpAll();
+  const LoggedMessage *up = findLogged(WM_LBUTTONUP);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->hwnd, child);
+  EXPECT_EQ(up->wParam, 0u);
+  messageLog().clear();
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(loggedMessages(), (std::vector<UINT>{WM_CAPTURECHANGED}));
+  EXPECT_EQ(messageLog().at(0).hwnd, child);
+  messageLog().clear();
+  pushMouseMotion(id, 5, 200);
+  pumpAll();
+  const LoggedMessage *free = findLogged(WM_MOUSEMOVE);
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->hwnd, main);
+  EXPECT_EQ(free->lParam, MAKELPARAM(5, 200));
+  DestroyWindow(main);
+}
+
 // The layer has one module, the program; Windows would also name its DLLs.
 TEST(ModuleHandle, IsTheProgramsOwnOnly) {
   EXPECT_NE(GetModuleHandleW(nullptr), nullptr);

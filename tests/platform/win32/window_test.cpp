@@ -223,6 +223,58 @@ TEST_F(WindowTest, DestroyingTheOwnerTakesOwnedAndChildWindowsInOrder) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// DefWindowProc hands WM_MOUSEWHEEL up the parent chain, unchanged, and a top-level
+// window ends it; a window procedure that handles it stops it there.
+TEST_F(WindowTest, TheDefaultProcedureHandsTheWheelUpToTheParents) {
+  HWND top = createMain();
+  HWND middle = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr,
+                                nullptr);
+  HWND inner = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, middle, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(inner, nullptr);
+  messageLog().clear();
+  const WPARAM wParam = MAKEWPARAM(MK_LBUTTON, static_cast<WORD>(-240));
+  const LPARAM lParam = MAKELPARAM(300, 400);
+  EXPECT_EQ(SendMessageW(inner, WM_MOUSEWHEEL, wParam, lParam), 0);
+  std::vector<HWND> reached;
+  for (auto &m : messageLog()) {
+    if (m.message != WM_MOUSEWHEEL) continue;
+    reached.push_back(m.hwnd);
+    EXPECT_EQ(m.wParam, wParam);
+    EXPECT_EQ(m.lParam, lParam);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wParam), -240);
+  }
+  EXPECT_EQ(reached, (std::vector<HWND>{inner, middle, top}));
+  DestroyWindow(top);
+}
+
+// SetCapture returns the window that had the capture, which is told with
+// WM_CAPTURECHANGED naming the new one; ReleaseCapture tells the last one.
+TEST_F(WindowTest, CaptureMovesWithCaptureChangedToTheWindowThatLosesIt) {
+  HWND top = createMain();
+  ShowWindow(top, SW_SHOW);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(child, nullptr);
+  pumpAll();
+  ReleaseCapture();
+  messageLog().clear();
+  EXPECT_EQ(SetCapture(top), nullptr);
+  EXPECT_EQ(GetCapture(), top);
+  EXPECT_EQ(SetCapture(child), top);
+  EXPECT_EQ(GetCapture(), child);
+  const LoggedMessage *lost = findLogged(WM_CAPTURECHANGED, top);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->lParam, reinterpret_cast<LPARAM>(child));
+  messageLog().clear();
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  const LoggedMessage *released = findLogged(WM_CAPTURECHANGED, child);
+  ASSERT_NE(released, nullptr);
+  EXPECT_EQ(released->lParam, 0);
+  DestroyWindow(top);
+}
+
 // The client area is the outer rectangle less the frame AdjustWindowRectEx names.
 TEST_F(WindowTest, MoveWindowSetsTheOuterRectangleAndTheClientFollows) {
   HWND h = createMain();

@@ -1,0 +1,105 @@
+// The main window's view controls. Failures of F5 and F12 show one message box with
+// the reason, which also goes to standard error; the program goes on as it was.
+#include "viewcontrols.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "render/renderer.h"
+
+namespace {
+
+// A left-button drag across the whole client area (about 630 pixels) turns the
+// camera about one full turn.
+const float radiansPerPixel = 0.01f;
+// One notch of the wheel (WHEEL_DELTA) brings the camera a tenth nearer.
+const float zoomPerNotch = 0.9f;
+
+// The compiler's and the program's messages are ASCII; anything else shows as '?'.
+std::wstring widen(const std::string &text) {
+  std::wstring wide;
+  for (unsigned char c : text) {
+    wide += c < 0x80 ? static_cast<wchar_t>(c) : L'?';
+  }
+  return wide;
+}
+
+void tell(HWND window, const wchar_t *caption, const std::string &text) {
+  std::fprintf(stderr, "%ls:\n%s", caption, text.c_str());
+  std::fflush(stderr);
+  MessageBoxW(window, widen(text).c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void rebuildShaders(HWND window, Renderer &renderer) {
+  std::string messages;
+  if (!reloadShaders(renderer, messages)) {
+    tell(window, L"Shaders not rebuilt", messages);
+  }
+}
+
+void savePictureOf(HWND window, Renderer &renderer) {
+  const std::wstring name = freePictureName();
+  if (name.empty()) {
+    tell(window, L"Picture not saved",
+         "glintwork-0001.png to glintwork-9999.png are all taken (or the folder cannot be read)\n");
+    return;
+  }
+  const HRESULT result = savePicture(renderer, name.c_str());
+  if (FAILED(result)) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%ls could not be written (0x%08X)\n", name.c_str(),
+                  static_cast<unsigned>(result));
+    tell(window, L"Picture not saved", line);
+  }
+}
+
+POINT clientPoint(LPARAM lParam) {
+  // Signed: with the capture, the pointer may be left of or above the client area.
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+void viewKeyReleased(HWND window, Renderer &renderer, WPARAM key) {
+  switch (key) {
+    case VK_F5: rebuildShaders(window, renderer); break;
+    case VK_F12: savePictureOf(window, renderer); break;
+    case VK_HOME: resetCamera(renderer); break;
+    default: break;
+  }
+}
+
+bool viewMouse(HWND window, Renderer &renderer, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      // The capture keeps the drag going when the pointer leaves the window.
+      SetCapture(window);
+      renderer.orbitFrom = clientPoint(lParam);
+      return true;
+    case WM_MOUSEMOVE: {
+      if (GetCapture() != window || !(wParam & MK_LBUTTON)) {
+        return false;
+      }
+      const POINT to = clientPoint(lParam);
+      // The mesh follows the pointer: right turns its front to the right, down tips its top forward.
+      orbitCamera(renderer, -radiansPerPixel * static_cast<float>(to.x - renderer.orbitFrom.x),
+                  radiansPerPixel * static_cast<float>(to.y - renderer.orbitFrom.y));
+      renderer.orbitFrom = to;
+      return true;
+    }
+    case WM_LBUTTONUP:
+      if (GetCapture() == window) {
+        ReleaseCapture();
+      }
+      return true;
+    case WM_MOUSEWHEEL: {
+      // Forward (away from the user) brings the camera nearer.
+      const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
+      zoomCamera(renderer, std::pow(zoomPerNotch, notches));
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The view features of the built program under a private Xvfb with real X input:
+# F12 saves the back buffer under the first free glintwork-NNNN.png, and the file
+# shows the window's picture; a left-button drag and a wheel step move the camera
+# and Home brings back the starting picture exactly; F5 rebuilds the shaders from a
+# changed source (with the panel's current values) and, from a broken one, shows
+# one box with the compiler's messages and keeps the running pair. It runs in a
+# copy of the program's folder ($1), so the build's hlsl/ stays as it is; pictures
+# and the program's output are kept in the artifact folder ($2). Every check waits
+# for frames drawn after its input (scripts/lib/xsession.sh), never for a fixed time.
+# Usage: view_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/xsession.sh
+source "$here/../../scripts/lib/xsession.sh"
+bin=$1
+artifacts=$2
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
+
+passed=0
+failed=0
+check() {  # check <description> <condition...>
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+step() {
+  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
+}
+
+run=$(mktemp -d -t glintwork-view.XXXXXX)
+DEMO_PID=
+cleanup() {
+  [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  xsession_stop
+  rm -rf "$run"
+}
+trap cleanup EXIT
+cp -r "$bin/glintwork" "$bin/hlsl" "$bin/data" "$run/"
+xsession_start
+cd "$run"
+log="$artifacts/glintwork-view.log"
+demo_launch "$log"
+main=$DEMO_MAIN panel=$DEMO_PANEL
+step demo_wait_drawn 0 "" 3
+step xsession_focus "$main"
+
+shot() {  # shot <name>: the main window's client area
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  xsession_geometry "$main"
+  xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  echo "$artifacts/$1.png"
+}
+# The normalised root-mean-square difference (0..1) of PNGs $1 and $2, the first
+# shown on white as a viewer shows it and scaled to the size of the second as
+# Present scales the back buffer.
+scaled_difference() {
+  local size
+  size=$(identify -format '%wx%h' "$2")
+  convert "$1" -background white -alpha remove -alpha off -resize "${size}!" "$artifacts/scaled.png"
+  compare -metric RMSE "$artifacts/scaled.png" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
+}
+
+start=$(shot start)
+
+# F12: the first free name; an existing picture is never overwritten.
+echo "an earlier picture" >glintwork-0001.png
+step demo_key F12
+check "F12 leaves an existing glintwork-0001.png alone" test "$(cat glintwork-0001.png)" = "an earlier picture"
+check "F12 writes glintwork-0002.png" test -s glintwork-0002.png
+cp glintwork-0002.png "$artifacts/saved-0002.png"
+check "the picture is a 640 x 480 PNG, the back buffer" \
+  test "$(identify -format '%m %wx%h' glintwork-0002.png 2>/dev/null)" = "PNG 640x480"
+check "the picture is opaque, as the window shows it (the marker too)" \
+  grep -qix true <<<"$(identify -format '%[opaque]' glintwork-0002.png)"
+same=$(scaled_difference glintwork-0002.png "$start")
+echo "the picture scaled to the window differs from it by $same (RMS)"
+check "the picture shows what the window shows" less "$same" 0.03
+step demo_key F12
+check "the next F12 writes glintwork-0003.png with the same pixels" \
+  test "$(image_difference glintwork-0002.png glintwork-0003.png)" = 0
+
+# A drag with the left button turns the view; the capture keeps it going when the
+# pointer leaves the window, and the release ends it.
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
+xdotool mousemove $((MAIN_X + MAIN_WIDTH / 2)) $((MAIN_Y + MAIN_HEIGHT / 2))
+mark=$(demo_mark)
+xdotool mousedown 1
+step demo_wait_drawn "$mark" 0x0201 0
+mark=$(demo_mark)
+xdotool mousemove $((MAIN_X + MAIN_WIDTH / 2 + 60)) $((MAIN_Y + MAIN_HEIGHT / 2 + 20))
+step demo_wait_drawn "$mark" 0x0200 2
+turned=$(shot turned)
+mark=$(demo_mark)
+xdotool mousemove $((MAIN_X + MAIN_WIDTH + 40)) $((MAIN_Y + MAIN_HEIGHT / 2 + 20))
+step demo_wait_drawn "$mark" 0x0200 2
+beyond=$(shot turned-beyond-the-window)
+mark=$(demo_mark)
+xdotool mouseup 1
+step demo_wait_drawn "$mark" 0x0202 2
+check "a drag turns the view" greater "$(image_difference "$start" "$turned")" 1000
+check "the drag goes on outside the window while the button is held" \
+  greater "$(image_difference "$turned" "$beyond")" 1000
+released=$(shot released)
+mark=$(demo_mark)
+xdotool mousemove $((MAIN_X + MAIN_WIDTH / 2)) $((MAIN_Y + MAIN_HEIGHT / 2))
+step demo_wait_drawn "$mark" 0x0200 2
+check "moving without the button turns nothing" test "$(image_difference "$released" "$(shot moved-freely)")" = 0
+
+# A wheel step forward brings the camera nearer: the mesh grows.
+mark=$(demo_mark)
+xdotool click 4
+step demo_wait_drawn "$mark" 0x020a 2
+nearer=$(shot wheel-nearer)
+check "a wheel step changes the picture" greater "$(image_difference "$released" "$nearer")" 1000
+check "a step forward makes the mesh larger" \
+  greater "$(image_dark_fraction "$nearer")" "$(image_dark_fraction "$released")"
+
+# Home: the starting picture, pixel for pixel.
+step demo_key Home
+home=$(shot home)
+check "Home restores the starting picture exactly" test "$(image_difference "$start" "$home")" = 0
+
+# F5 with a changed pixel program: a flat diffuse colour, its constant declared
+# first so it lands in another register. The panel's diffuse red must reach it.
+step demo_click_dialog "$panel" 112 111
+step demo_set_trackbar "$panel" "$DU_RED_Y" "$DU_TRACK_RIGHT"
+step demo_set_trackbar "$panel" "$DU_INTENSITY_Y" "$DU_TRACK_RIGHT"
+step xsession_focus "$main"
+lit=$(shot diffuse-red)
+cat >hlsl/blinnphong.psh <<'EOF'
+// A flat diffuse colour, for the rebuild test.
+float4 diffuseIC;
+float4 ambientIC;
+float4 specularIC;
+
+float4 Main(float3 Normal : TEXCOORD0) : COLOR
+{
+    return float4(diffuseIC.rgb + 0.0 * Normal, 1.0);
+}
+EOF
+step demo_key F5
+flat=$(shot rebuilt-flat)
+check "F5 draws the changed program" greater "$(image_difference "$lit" "$flat")" 1000
+check "the rebuilt program gets the panel's diffuse red" \
+  greater "$(image_red_over_blue "$flat")" "$(awk -v m="$(image_dark_fraction "$start")" 'BEGIN { print m / 2 }')"
+check "F5 shows no box when the programs compile" test "$(grep -c '^Shaders not rebuilt' "$log")" = 0
+
+# F5 with a broken vertex program: one box with the compiler's messages, also on
+# standard error, and the running pair goes on drawing.
+printf 'float4 Main(float4 p : POSITION) : POSITION {\n  return p\n}\n' >hlsl/blinnphong.vsh
+mark=$(demo_mark)
+xdotool key F5
+# The box, once asked for, either stands on the screen until it is answered or (where
+# the layer cannot draw it) has already returned and frames follow it.
+box=
+boxed=0
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ] && kill -0 "$DEMO_PID" 2>/dev/null; do
+  after=$({ tail -c +"$((mark + 1))" "$log" || true; } | sed -n '/^trace: user32: MessageBoxW:/,$p')
+  if [ -n "$after" ]; then
+    boxed=1
+    box=$(xdotool search --onlyvisible --name '^Shaders not rebuilt$' 2>/dev/null | head -n 1 || true)
+    [ -z "$box" ] || break
+    grep -q '^trace: d3d9: Present(' <<<"$after" && break
+  fi
+  sleep 0.05
+done
+check "a broken program asks for a box" test "$boxed" = 1
+errors=$({ tail -c +"$((mark + 1))" "$log" || true; } | grep -v '^trace: ' || true)
+echo "$errors" | sed 's/^/  | /'
+check "the compiler's messages name the file, line and column" \
+  grep -Eq '^hlsl.blinnphong\.vsh\([0-9]+,[0-9]+\): error' <<<"$errors"
+check "one box" test "$({ tail -c +"$((mark + 1))" "$log" || true; } | grep -c '^trace: user32: MessageBoxW:')" = 1
+if [ -n "$box" ]; then
+  echo "the box stands on the screen; Return answers it"
+  xsession_focus "$box"
+  xdotool key Return
+fi
+step demo_wait_drawn "$mark" 0x0101 3
+step xsession_focus "$main"
+step demo_wait_drawn "$(demo_mark)" "" 3
+kept=$(shot broken-kept)
+check "the running pair stays after a failed rebuild" test "$(image_difference "$flat" "$kept")" = 0
+
+demo_close "$main"
+status=0
+for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$DEMO_PID" 2>/dev/null; then
+  kill "$DEMO_PID"
+  status=124
+fi
+wait "$DEMO_PID" || status=$?
+DEMO_PID=
+check "the program still ends with exit code 0" test "$status" -eq 0
+
+if [ "$failed" -ne 0 ] && [ -s "$log" ]; then
+  echo "glintwork wrote (its call trace left out):"
+  grep -v '^trace: ' "$log" | sed 's/^/  | /'
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
