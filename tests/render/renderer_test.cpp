@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "render/meshbuffers.h"
 #include "recording_device.h"
@@ -462,7 +463,10 @@ class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() / "glintwork-pictures";
+    // A folder of each test's own: CTest runs the cases of this fixture side by side.
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("glintwork-pictures-" + std::string(test->name()));
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
