@@ -1,8 +1,7 @@
 // Mesh records, the import of a PLY file into vertex and face arrays, and the
 // per-vertex normals. Arrays come from the heap: release them with
 // freeMeshArrays (the vertex array, every face's index list, the face array).
-#ifndef GLINTWORK_MESH_MESHIMPORT_H
-#define GLINTWORK_MESH_MESHIMPORT_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -101,5 +100,3 @@ FILE* openMeshFile(const char* path);
 
 // True when the program path names a directory.
 bool meshPathIsDirectory(const char* path);
-
-#endif

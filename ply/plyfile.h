@@ -11,8 +11,7 @@
 // end (a file the user chose) has these failures reported to it instead, while a
 // PlyReportFailures is alive. One thread at a time: the line buffers are shared
 // by every reader.
-#ifndef GLINTWORK_PLY_PLYFILE_H
-#define GLINTWORK_PLY_PLYFILE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -168,5 +167,3 @@ class PlyReportFailures {
   PlyReportFailures(const PlyReportFailures&) = delete;
   PlyReportFailures& operator=(const PlyReportFailures&) = delete;
 };
-
-#endif

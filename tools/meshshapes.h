@@ -1,8 +1,7 @@
 // The eight catalogue meshes: three invented closed shapes, smooth with bumps,
 // at several levels of detail, written as PLY files in mixed encodings. The
 // output is the same, byte for byte, on every run.
-#ifndef GLINTWORK_TOOLS_MESHSHAPES_H
-#define GLINTWORK_TOOLS_MESHSHAPES_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -47,5 +46,3 @@ std::string plyBytes(const CatalogueEntry& entry, const Mesh& mesh);
 bool writeCatalogue(const std::string& directory);
 
 }  // namespace meshshapes
-
-#endif

@@ -1,7 +1,6 @@
 // What the tests need from the host they run on, the one place where building the
 // tests for Windows (mingw-w64, run under Wine or on Windows) differs from Linux.
-#ifndef GLINTWORK_TESTS_HOST_TEST_HOST_H
-#define GLINTWORK_TESTS_HOST_TEST_HOST_H
+#pragma once
 
 #include <cstddef>
 
@@ -49,5 +48,3 @@ inline bool underWine() {
 }
 
 }  // namespace test_host
-
-#endif

@@ -1,7 +1,6 @@
 // Fixtures for the PLY reader tests: streams holding bytes the test writes, and
 // a reader opened on them that cleans up after itself.
-#ifndef GLINTWORK_TESTS_PLY_TEST_UTIL_H
-#define GLINTWORK_TESTS_PLY_TEST_UTIL_H
+#pragma once
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,5 +117,3 @@ inline PlyPropertyDesc wantList(const char* name, PlyValueType stored, int offse
   return PlyPropertyDesc{const_cast<char*>(name), PlyValueType::Invalid, stored, offset, 1,
                          PlyValueType::Invalid, storedCount, countOffset};
 }
-
-#endif
