@@ -1249,6 +1249,7 @@ struct PropertyPlan {
   int32_t run_end;
   uint32_t run_bytes;
   uint32_t first_store, store_count;
+  bool run_of_words;  // every store of the run is a 4-byte copy, its bytes perhaps reversed
 };
 
 // Scalars read with one call hold at most this many bytes.
@@ -1297,6 +1298,8 @@ struct Plan {
   PlyEncoding encoding{};
   PlyEncoding host{};
   int32_t count = 0;
+  bool one_run = false;             // binary: the record is one run of scalars
+  bool one_list = false;            // binary: the record is one list
   size_t capacity = 0;              // of the arrays, in properties
   Planned* seen = nullptr;          // the descriptions planned
   PropertyPlan* properties = nullptr;
@@ -1382,6 +1385,11 @@ void plan_runs(Plan& plan, bool reverse) {
     first.run_end = end;
     first.run_bytes = bytes;
     first.store_count = stores - first.first_store;
+    first.run_of_words = true;
+    for (uint32_t k = first.first_store; k < stores; ++k) {
+      const ScalarStore& store = plan.stores[k];
+      if (store.how != Store::Copy4 && store.how != Store::QuietFloat) first.run_of_words = false;
+    }
     i = end;
   }
 }
@@ -1404,7 +1412,13 @@ void make_plan(const PlyReader* reader, const PlyElementDesc* element) {
     plan.seen[i] = planned_of(&d, element->store_flags[i]);
     plan.properties[i] = plan_property(d, element->store_flags[i] != 0, reader->encoding != ply_host_encoding);
   }
-  if (reader->encoding != PlyEncoding::Ascii) plan_runs(plan, reader->encoding != ply_host_encoding);
+  plan.one_run = false;
+  plan.one_list = false;
+  if (reader->encoding != PlyEncoding::Ascii) {
+    plan_runs(plan, reader->encoding != ply_host_encoding);
+    plan.one_run = count > 0 && plan.properties[0].run_end == plan.count;
+    plan.one_list = count == 1 && plan.properties[0].list;
+  }
   plan.valid = true;
 }
 
@@ -1579,8 +1593,11 @@ namespace {
 // signalling float NaN made quiet, as converting them one by one would.
 void finish_same_type_items(unsigned char* block, size_t count, PlyValueType type, bool reverse) {
   size_t size = file_size(type);
-  if (reverse)
+  if (reverse && size == 4) {
+    for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * 4, 4);
+  } else if (reverse) {
     for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * size, size);
+  }
   if (type != PlyValueType::Float) return;
   for (size_t k = 0; k < count; ++k) {
     uint32_t bits;
@@ -1657,7 +1674,17 @@ static inline void ply_read_scalar_run(FILE* stream, const Plan& plan, const Pro
   if (ply_buffered(stream) >= bytes) {
     // Read where stdio holds them, as getc_unlocked would take them.
     const unsigned char* run = reinterpret_cast<const unsigned char*>(ply_buffer_start(stream));
-    for (; s != end; ++s) apply_store(*s, run, base);
+    if (first.run_of_words) {
+      // The usual vertex: floats and ints as they are, or byte-swapped.
+      for (; s != end; ++s) {
+        uint32_t v = load_bytes<uint32_t>(run + s->at);
+        if (s->swap) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+        if (s->how == Store::QuietFloat) v = quiet_float_bits(v);
+        std::memcpy(base + s->offset, &v, 4);
+      }
+    } else {
+      for (; s != end; ++s) apply_store(*s, run, base);
+    }
     ply_consume_buffered(stream, bytes);
     return;
   }
@@ -1765,17 +1792,22 @@ static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p
     unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
     put_pointer(base + p.offset, block);
     size_t got = ply_take(reader->stream, block, bytes);
-    if (p.finish) finish_same_type_items(block, got / p.value_size, p.value_type, reverse);
+    if (p.finish) {
+      if (p.value_size == 4 && p.value_type != PlyValueType::Float) {
+        // Big-endian ints, the usual face list's.
+        for (size_t k = 0; k < got / 4; ++k) ply_swap_item(block + k * 4, 4);
+      } else {
+        finish_same_type_items(block, got / p.value_size, p.value_type, reverse);
+      }
+    }
     if (got != bytes) ply_fread_failed();
     return;
   }
   ply_read_list_items(reader, p, base, count, reverse);
 }
 
-static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
-  const Plan& plan = plan_for(reader, element);
-  unsigned char* base = static_cast<unsigned char*>(record);
-  bool reverse = reader->encoding != ply_host_encoding;
+[[gnu::noinline]] static void ply_read_binary_properties(PlyReader* reader, const Plan& plan, unsigned char* base,
+                                                         bool reverse) {
   int32_t i = 0;
   while (i < plan.count) {
     const PropertyPlan& p = plan.properties[i];
@@ -1792,6 +1824,16 @@ static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDe
       ++i;
     }
   }
+}
+
+static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
+  const Plan& plan = plan_for(reader, element);
+  unsigned char* base = static_cast<unsigned char*>(record);
+  bool reverse = reader->encoding != ply_host_encoding;
+  // The usual vertex and face records, straight to their reading.
+  if (plan.one_run) return ply_read_scalar_run(reader->stream, plan, plan.properties[0], base);
+  if (plan.one_list) return ply_read_binary_list(reader, plan.properties[0], base, reverse);
+  ply_read_binary_properties(reader, plan, base, reverse);
 }
 
 void ply_read_binary_record(PlyReader* reader, void* record) {
