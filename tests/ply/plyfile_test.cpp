@@ -819,7 +819,7 @@ void readOne(const std::string& file, PlyValueType stored = PlyValueType::Int) {
   FILE* f = streamOf(file);
   int n = 0;
   char** names = nullptr;
-  PlyReader* r = ply_open_header(f, &n, &names);
+  PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, stored, 0);
   ply_select_property(r, "e", &want);
@@ -857,7 +857,7 @@ TEST(PlyDeathTest, BadTypeCodesInDescriptionsEndTheProcess) {
     FILE* f = streamOf(std::string("ply\nformat ") + format + " 1.0\nelement e 1\nproperty int v\nend_header\n1234\n");
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     r->elements[0]->properties[0]->value_type = static_cast<PlyValueType>(code);
     r->current_element = r->elements[0];
     int32_t record = 0;
@@ -873,7 +873,7 @@ TEST(PlyDeathTest, ReadingWithoutACurrentElementEndsTheProcess) {
     FILE* f = streamOf("ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n1\n");
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     if (select) {
       PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
       ply_select_property(r, select, &want);
@@ -903,7 +903,7 @@ TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
   if (stream == nullptr || !capChildMemory()) std::exit(101);
   int n = 0;
   char** names = nullptr;
-  PlyReader* r = ply_open_header(stream, &n, &names);
+  PlyReader* r = keptUntilExit(ply_open_header(stream, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
   ply_select_property(r, "e", &want);
@@ -1101,7 +1101,7 @@ TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
     FILE* f = streamOf(damaged);
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
     ply_select_property(r, "e", &want);
     int32_t v = 0;
