@@ -4,9 +4,12 @@
 // stream position after each call) is the plain item-by-item reading described
 // in plyfile.h: get_binary_item or get_ascii_item for every item, then
 // store_item. The record readers get there faster, through the same conversion
-// functions: they read runs of binary scalars and whole lists with one call,
-// copy items whose stored type is their file type, cut ascii lines in place and
-// read stdio without per-call locking.
+// functions: each element's reading is planned once from its descriptions
+// (checked on every record, so a changed description is never missed); runs of
+// binary scalars and whole lists are read with one call, where stdio already
+// holds them straight from its buffer; items whose stored type is their file
+// type are copied; ascii lines are cut in place and the common decimal words
+// read without strtod.
 //
 // Every size computed from file data is checked before it is used, so that no
 // count can wrap an allocation on a 32-bit host; a list that cannot fit in what
@@ -91,6 +94,57 @@ static inline size_t ply_read_bytes(void* buffer, size_t size, FILE* stream) {
 #endif
 }
 
+#if defined(__GLIBC__)
+// The bytes stdio has read ahead of the stream's position, and taking them: what
+// getc_unlocked does one byte at a time, and fread does for a request the buffer
+// holds.
+static inline size_t ply_buffered(const FILE* stream) {
+  ptrdiff_t have = stream->_IO_read_end - stream->_IO_read_ptr;
+  return have > 0 ? static_cast<size_t>(have) : 0;
+}
+static inline const char* ply_buffer_start(const FILE* stream) { return stream->_IO_read_ptr; }
+static inline void ply_consume_buffered(FILE* stream, size_t size) { stream->_IO_read_ptr += size; }
+#else
+static inline size_t ply_buffered(const FILE*) { return 0; }
+static inline const char* ply_buffer_start(const FILE*) { return nullptr; }
+static inline void ply_consume_buffered(FILE*, size_t) {}
+#endif
+
+// memcpy for the few bytes a record's items usually take, without a call.
+static inline void ply_copy_bytes(unsigned char* to, const unsigned char* from, size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0) {
+    unsigned char first = from[0], middle = from[size / 2], last = from[size - 1];
+    to[0] = first;
+    to[size / 2] = middle;
+    to[size - 1] = last;
+  }
+}
+
+// Reads up to `size` bytes as fread does; yields how many it read.
+static inline size_t ply_take(FILE* stream, void* buffer, size_t size) {
+  if (ply_buffered(stream) >= size) {
+    ply_copy_bytes(static_cast<unsigned char*>(buffer), reinterpret_cast<const unsigned char*>(ply_buffer_start(stream)),
+                   size);
+    ply_consume_buffered(stream, size);
+    return size;
+  }
+  return ply_read_bytes(buffer, size, stream);
+}
+
 // The bytes between the stream's position and its end when it reads a regular
 // file; -1 when that is unknown (a pipe, a stream in memory).
 static int64_t ply_bytes_left(FILE* stream) {
@@ -144,8 +198,9 @@ static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(), c
 
 // count * size in bytes; a product that size_t cannot hold is a request no host
 // can grant, reported as the failed allocation it would be.
-static size_t ply_array_bytes(uint64_t count, size_t size, int line = __builtin_LINE(),
-                              const char* file = __builtin_FILE()) {
+static inline size_t ply_array_bytes(uint64_t count, size_t size, int line = __builtin_LINE(),
+                                     const char* file = __builtin_FILE()) {
+  if (count < (1u << 24) && size < (1u << 8)) return static_cast<size_t>(count) * size;  // below 2^32
   if (size != 0 && count > SIZE_MAX / size) ply_allocation_failed(line, file);
   return static_cast<size_t>(count) * size;
 }
@@ -253,6 +308,27 @@ static bool ply_read_line_bytewise(FILE* stream) {
   return true;
 }
 
+// Whether any of the bytes is below 14: a NUL, a tab or a line terminator, or
+// (harmlessly) another control byte. Eight at a time.
+static inline bool ply_has_control_byte(const char* text, size_t length) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  uint64_t found = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, 8);
+    found |= (w - kOnes * 14) & ~w & kHighs;
+  }
+  if (i < length && length >= 8) {
+    uint64_t w;
+    std::memcpy(&w, text + length - 8, 8);
+    found |= (w - kOnes * 14) & ~w & kHighs;
+  } else {
+    for (; i < length; ++i) found |= static_cast<unsigned char>(text[i]) < 14;
+  }
+  return found != 0;
+}
+
 #if defined(__GLIBC__)
 // The stream of the reader opened last, while it is read by whole lines: getdelim
 // finds the LF in stdio's buffer at once. It must be a regular file, because a
@@ -273,13 +349,32 @@ static void ply_forget_line_reading(FILE* stream) {
 
 static bool ply_read_line(FILE* stream) {
   if (stream != ply_bulk_stream) return ply_read_line_bytewise(stream);
-  ssize_t read = getdelim(&ply_line_buffer, &ply_line_capacity, '\n', stream);
-  if (read < 0) {
-    if (errno == ENOMEM || errno == EOVERFLOW) ply_allocation_failed(__LINE__, __FILE__);
-    return false;
+  size_t consumed;
+  const char* start = ply_buffer_start(stream);
+  size_t have = ply_buffered(stream);
+  const void* lf = have > 0 ? std::memchr(start, '\n', have) : nullptr;
+  if (lf != nullptr) {
+    // The whole line is in stdio's buffer already: copied as getdelim would.
+    consumed = static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
+    if (consumed >= ply_line_capacity) ply_grow_line_buffer(consumed + 1);
+    std::memcpy(ply_line_buffer, start, consumed);
+    ply_line_buffer[consumed] = '\0';
+    ply_consume_buffered(stream, consumed);
+    if (!ply_has_control_byte(ply_line_buffer, consumed - 1)) {
+      // The usual line: no NUL, CR or tab before its LF.
+      ply_line_buffer[consumed - 1] = '\0';
+      ply_line_length = consumed - 1;
+      return true;
+    }
+  } else {
+    ssize_t read = getdelim(&ply_line_buffer, &ply_line_capacity, '\n', stream);
+    if (read < 0) {
+      if (errno == ENOMEM || errno == EOVERFLOW) ply_allocation_failed(__LINE__, __FILE__);
+      return false;
+    }
+    consumed = static_cast<size_t>(read);
   }
   char* line = ply_line_buffer;
-  size_t consumed = static_cast<size_t>(read);
   size_t length = std::strlen(line);  // the text ends at a NUL
   if (length == consumed && length > 0 && line[length - 1] == '\n') --length;
   if (void* cr = std::memchr(line, '\r', length)) {
@@ -765,15 +860,27 @@ const DecodeFn decode_table[9] = {
   &decode_binary<PlyValueType::Float>, &decode_binary<PlyValueType::Double>,
 };
 
+// A list count's value as a signed 32-bit number (the item's int value).
+using CountFn = int32_t (*)(const unsigned char* bytes);
+template <PlyValueType T>
+int32_t count_of(const unsigned char* bytes) {
+  return int_of<T>(load_value<T>(bytes));
+}
+const CountFn count_table[9] = {
+  nullptr,
+  &count_of<PlyValueType::Char>, &count_of<PlyValueType::Short>, &count_of<PlyValueType::Int>,
+  &count_of<PlyValueType::UChar>, &count_of<PlyValueType::UShort>, &count_of<PlyValueType::UInt>,
+  &count_of<PlyValueType::Float>, &count_of<PlyValueType::Double>,
+};
+
 }  // namespace
 
 [[noreturn]] static void ply_bad_stored_type(PlyValueType type) {
   ply_failf(-1, "store_item: bad type = %d", ply_code(type));
 }
 
-void store_item(void* destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
-                double double_value) {
-  unsigned char* d = static_cast<unsigned char*>(destination);
+static inline void ply_put_item(unsigned char* d, PlyValueType type, int32_t int_value, uint32_t uint_value,
+                                double double_value) {
   switch (type) {
     case PlyValueType::Char: return put_value<PlyValueType::Char>(d, int_value, uint_value, double_value);
     case PlyValueType::Short: return put_value<PlyValueType::Short>(d, int_value, uint_value, double_value);
@@ -787,8 +894,13 @@ void store_item(void* destination, PlyValueType type, int32_t int_value, uint32_
   }
 }
 
+void store_item(void* destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
+                double double_value) {
+  ply_put_item(static_cast<unsigned char*>(destination), type, int_value, uint_value, double_value);
+}
+
 static inline void store_item(void* destination, PlyValueType type, const Item& item) {
-  store_item(destination, type, item.int_value, item.uint_value, item.double_value);
+  ply_put_item(static_cast<unsigned char*>(destination), type, item.int_value, item.uint_value, item.double_value);
 }
 
 void ply_reverse_bytes(void* buffer, int size) {
@@ -837,18 +949,17 @@ static inline int64_t ply_parse_integer(const char* p, const char** end) {
   while (in_line ? (*p >= '\t' && *p <= '\r') : ply_is_space(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
-  constexpr int64_t kLimit = int64_t{1} << 40;
-  // Up to 18 digits cannot overflow 64 bits; more only saturate.
+  constexpr uint64_t kLimit = uint64_t{1} << 40;
+  // Up to 18 digits are exact in 64 bits; more only saturate (what wraps beyond
+  // that is never used).
   const char* first = p;
-  int64_t value = 0;
-  while (static_cast<unsigned>(*p - '0') < 10u && p - first < 18) value = value * 10 + (*p++ - '0');
-  while (static_cast<unsigned>(*p - '0') < 10u) {
-    value = kLimit;
-    ++p;
-  }
-  if (value > kLimit) value = kLimit;
+  uint64_t value = 0;
+  for (unsigned digit; (digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p)
+    value = value * 10 + digit;
+  if (p - first > 18 || value > kLimit) value = kLimit;
   *end = p;
-  return negative ? -value : value;
+  int64_t magnitude = static_cast<int64_t>(value);
+  return negative ? -magnitude : magnitude;
 }
 
 // atoi as the reader needs it: values beyond the 32-bit signed range saturate.
@@ -904,6 +1015,61 @@ static double ply_nan(bool negative, const char* rest) {
   return value;
 }
 
+// Exact powers of ten: every one up to 10^22 is a double.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common decimal word, "[-]digits[.digits][(e|E)[+|-]digits]" with at least
+// one mantissa digit, read quickly where one rounding gives the correctly
+// rounded value (Clinger's fast path): a mantissa of at most 19 digits whose
+// value is below 2^53 (an exact double), times or divided by an exact power of
+// ten (at most 10^22); or zero. Yields false for anything else; otherwise the
+// value and where the number ended.
+static inline bool ply_plain_decimal(const char* p, const char** end, double* out) {
+  bool negative = *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;  // wraps beyond 19 digits, which are then refused
+  unsigned d;
+  const char* digits = p;
+  for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p) mantissa = mantissa * 10 + d;
+  ptrdiff_t count = p - digits;
+  int scale = 0;  // the power of ten the mantissa is multiplied by
+  if (*p == '.') {
+    const char* fraction = ++p;
+    for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p) mantissa = mantissa * 10 + d;
+    count += p - fraction;
+    scale = -static_cast<int>(p - fraction);
+  }
+  if (count == 0 || count > 19) return false;
+  if ((*p | 0x20) == 'e') {
+    const char* q = p + 1;
+    bool negative_exponent = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    const char* first = q;
+    int exponent = 0;
+    for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0') < 10u && q - first < 6; ++q)
+      exponent = exponent * 10 + static_cast<int>(d);
+    if (q == first || static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0' < 10u) return false;
+    scale += negative_exponent ? -exponent : exponent;
+    p = q;
+  }
+  double value;
+  if (mantissa == 0) {
+    value = 0.0;
+  } else if (mantissa > (uint64_t{1} << 53)) {
+    return false;
+  } else if (scale >= 0 && scale <= 22) {
+    value = static_cast<double>(mantissa) * kExactPowersOfTen[scale];
+  } else if (scale < 0 && scale >= -22) {
+    value = static_cast<double>(mantissa) / kExactPowersOfTen[-scale];
+  } else {
+    return false;
+  }
+  *out = negative ? -value : value;
+  *end = p;
+  return true;
+}
+
 // atof as C99 defines it (strtod with no end pointer), the same on every host:
 // hosts' own atof differ (msvcrt.dll takes neither hex, inf nor nan and reads a
 // Fortran 'd' exponent; NaN payloads and the sign of "no number" vary). A
@@ -915,8 +1081,10 @@ static double ply_atof(const char* word, size_t length) {
   if (*p == '-') ++p;
   if ((*p >= '0' && *p <= '9') || *p == '.') {
     double value;
-    auto [end, error] = std::from_chars(word, word + length, value);
-    if (error == std::errc() && end == word + length) return value;
+    const char* end = nullptr;
+    if (ply_plain_decimal(word, &end, &value) && end == word + length) return value;
+    auto [parsed_end, error] = std::from_chars(word, word + length, value);
+    if (error == std::errc() && parsed_end == word + length) return value;
   }
   p = word;
   while (ply_is_space(*p)) ++p;
@@ -1029,13 +1197,260 @@ static inline size_t stored_size(PlyValueType type) {
   return code >= 0 && code <= 8 ? static_cast<size_t>(ply_type_size_table[code]) : 0;
 }
 
+static inline size_t file_size(PlyValueType type) { return static_cast<size_t>(ply_type_size_table[ply_code(type)]); }
+
 // A list's block: count items of the stored type, put at the stored offset.
-static unsigned char* ply_list_block(unsigned char* record, const PlyPropertyDesc* property, int32_t count) {
-  size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(property->stored_type));
+static unsigned char* ply_list_block(unsigned char* record, int32_t offset, PlyValueType stored_type, int32_t count) {
+  size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(stored_type));
   unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
-  put_pointer(record + property->stored_offset, block);
+  put_pointer(record + offset, block);
   return block;
 }
+
+// ---------------------------------------------------------------------------
+// The plan of an element: what each property's reading takes, worked out from
+// the descriptions once instead of for every item. It is a function of the
+// descriptions alone (their types, offsets and store flags, and the byte order),
+// so it is checked against them on every record and made again when any of them
+// changed, however the caller changed them.
+
+namespace {
+
+// How a scalar from a binary run reaches the record.
+enum class Store : uint8_t { Copy1, Copy2, Copy4, Copy8, QuietFloat, Convert };
+
+struct ScalarStore {
+  uint32_t at;        // where its bytes start in the run
+  Store how;
+  bool swap;          // its bytes are reversed first
+  uint8_t size;       // its size in the file
+  int32_t offset;     // where it goes in the record
+  ConvertFn convert;  // Store::Convert: from the file type to the stored type
+};
+
+enum class AsciiKind : uint8_t { Integer, Floating, Bad };
+
+struct PropertyPlan {
+  bool list;
+  bool stored;
+  bool count_regular;  // list: the count is read and stored by the plan
+  bool items_regular;  // every item is read (and stored) by the plan; else item by item
+  bool same_type;      // stored items are the file's items (same type)
+  AsciiKind value_kind, count_kind;
+  PlyValueType value_type, stored_type, count_type, stored_count_type;
+  uint8_t value_size, count_size;
+  int32_t offset, count_offset;
+  bool finish;         // same-type items need their bytes reversed or float NaNs made quiet
+  bool count_byte;     // the count is a uchar, stored (if at all) as a uchar
+  ConvertFn convert;        // item: file type to stored type
+  ConvertFn convert_count;  // list: count type to stored count type
+  CountFn count_of;         // list: the count's value
+  // Binary: a run of scalars read with one call starts here when run_end > its index.
+  int32_t run_end;
+  uint32_t run_bytes;
+  uint32_t first_store, store_count;
+  bool run_of_words;  // every store of the run is a 4-byte copy, its bytes perhaps reversed
+};
+
+// Scalars read with one call hold at most this many bytes.
+constexpr uint32_t kRunBytes = 1024;
+
+// The bytes of a description that its plan depends on: everything but the name.
+constexpr size_t kPlannedFrom = offsetof(PlyPropertyDesc, value_type);
+constexpr size_t kPlannedBytes = offsetof(PlyPropertyDesc, stored_count_offset) + sizeof(int32_t) - kPlannedFrom;
+
+static_assert(kPlannedBytes == 28, "a description's planned fields are seven 32-bit values");
+
+static_assert(offsetof(PlyPropertyDesc, list_flag) - kPlannedFrom == 12 &&
+                  offsetof(PlyPropertyDesc, count_type) - kPlannedFrom == 16,
+              "a scalar's plan depends on the first 16 planned bytes only");
+
+// A description's planned fields and store flag, as compared on every record:
+// `a` and `b` hold value_type, stored_type, stored_offset and list_flag, all a
+// scalar's plan depends on; `c` and `d` the count's fields, which only a list's
+// plan uses.
+struct Planned {
+  uint64_t a, b, c;
+  uint32_t d;
+  unsigned char flag;
+  bool list;
+};
+
+template <typename T>
+inline T load_bytes(const unsigned char* from) {
+  T v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+inline const unsigned char* planned_bytes(const PlyPropertyDesc* property) {
+  return reinterpret_cast<const unsigned char*>(property) + kPlannedFrom;
+}
+
+inline Planned planned_of(const PlyPropertyDesc* property, unsigned char flag) {
+  const unsigned char* from = planned_bytes(property);
+  return Planned{load_bytes<uint64_t>(from), load_bytes<uint64_t>(from + 8), load_bytes<uint64_t>(from + 16),
+                 load_bytes<uint32_t>(from + 24), flag, property->list_flag != 0};
+}
+
+struct Plan {
+  bool valid = false;
+  PlyEncoding encoding{};
+  PlyEncoding host{};
+  int32_t count = 0;
+  bool one_run = false;             // binary: the record is one run of scalars
+  bool one_list = false;            // binary: the record is one list
+  size_t capacity = 0;              // of the arrays, in properties
+  Planned* seen = nullptr;          // the descriptions planned
+  PropertyPlan* properties = nullptr;
+  ScalarStore* stores = nullptr;
+};
+
+// One plan for the element read last (the reader is single-threaded by contract).
+Plan ply_plan;
+
+AsciiKind ascii_kind(PlyValueType type) {
+  if (is_floating(type)) return AsciiKind::Floating;
+  return ply_valid_type(type) ? AsciiKind::Integer : AsciiKind::Bad;
+}
+
+template <typename T>
+void grow_plan_array(T*& array, size_t count) {
+  array = static_cast<T*>(ply_checked_realloc(array, ply_array_bytes(count, sizeof(T))));
+}
+
+PropertyPlan plan_property(const PlyPropertyDesc& d, bool stored, bool reverse) {
+  PropertyPlan p{};
+  p.list = d.list_flag != 0;
+  p.stored = stored;
+  p.value_type = d.value_type;
+  p.stored_type = d.stored_type;
+  p.count_type = d.count_type;
+  p.stored_count_type = d.stored_count_type;
+  p.offset = d.stored_offset;
+  p.count_offset = d.stored_count_offset;
+  p.value_kind = ascii_kind(d.value_type);
+  p.count_kind = ascii_kind(d.count_type);
+  p.items_regular = ply_valid_type(d.value_type) && (!stored || ply_valid_type(d.stored_type));
+  if (p.items_regular) {
+    p.value_size = static_cast<uint8_t>(file_size(d.value_type));
+    if (stored) {
+      p.same_type = d.value_type == d.stored_type;
+      p.finish = p.same_type && ((reverse && p.value_size > 1) || d.value_type == PlyValueType::Float);
+      p.convert = convert_table[ply_code(d.value_type)][ply_code(d.stored_type)];
+    }
+  }
+  p.count_regular = p.list && ply_valid_type(d.count_type) && (!stored || ply_valid_type(d.stored_count_type));
+  if (p.count_regular) {
+    p.count_size = static_cast<uint8_t>(file_size(d.count_type));
+    p.count_of = count_table[ply_code(d.count_type)];
+    if (stored) p.convert_count = convert_table[ply_code(d.count_type)][ply_code(d.stored_count_type)];
+    p.count_byte = d.count_type == PlyValueType::UChar && (!stored || d.stored_count_type == PlyValueType::UChar);
+  }
+  return p;
+}
+
+ScalarStore plan_store(const PropertyPlan& p, uint32_t at, bool reverse) {
+  ScalarStore s{at, Store::Convert, reverse && p.value_size > 1, p.value_size, p.offset, p.convert};
+  if (p.same_type) {
+    switch (p.value_type) {
+      case PlyValueType::Float: s.how = Store::QuietFloat; break;
+      case PlyValueType::Double: s.how = Store::Copy8; break;
+      default: s.how = p.value_size == 1 ? Store::Copy1 : p.value_size == 2 ? Store::Copy2 : Store::Copy4;
+    }
+  }
+  return s;
+}
+
+// Groups the binary scalars into runs: each run is read with one call.
+void plan_runs(Plan& plan, bool reverse) {
+  uint32_t stores = 0;
+  int32_t i = 0;
+  while (i < plan.count) {
+    PropertyPlan& first = plan.properties[i];
+    if (first.list || !first.items_regular) {
+      ++i;
+      continue;
+    }
+    first.first_store = stores;
+    uint32_t bytes = 0;
+    int32_t end = i;
+    while (end < plan.count) {
+      const PropertyPlan& p = plan.properties[end];
+      if (p.list || !p.items_regular || bytes + p.value_size > kRunBytes) break;
+      if (p.stored) plan.stores[stores++] = plan_store(p, bytes, reverse);
+      bytes += p.value_size;
+      ++end;
+    }
+    first.run_end = end;
+    first.run_bytes = bytes;
+    first.store_count = stores - first.first_store;
+    first.run_of_words = true;
+    for (uint32_t k = first.first_store; k < stores; ++k) {
+      const ScalarStore& store = plan.stores[k];
+      if (store.how != Store::Copy4 && store.how != Store::QuietFloat) first.run_of_words = false;
+    }
+    i = end;
+  }
+}
+
+void make_plan(const PlyReader* reader, const PlyElementDesc* element) {
+  Plan& plan = ply_plan;
+  plan.valid = false;
+  size_t count = element->property_count > 0 ? static_cast<size_t>(element->property_count) : 0;
+  if (count > plan.capacity) {
+    grow_plan_array(plan.seen, count);
+    grow_plan_array(plan.properties, count);
+    grow_plan_array(plan.stores, count);
+    plan.capacity = count;
+  }
+  plan.count = static_cast<int32_t>(count);
+  plan.encoding = reader->encoding;
+  plan.host = ply_host_encoding;
+  for (size_t i = 0; i < count; ++i) {
+    const PlyPropertyDesc& d = *element->properties[i];
+    plan.seen[i] = planned_of(&d, element->store_flags[i]);
+    plan.properties[i] = plan_property(d, element->store_flags[i] != 0, reader->encoding != ply_host_encoding);
+  }
+  plan.one_run = false;
+  plan.one_list = false;
+  if (reader->encoding != PlyEncoding::Ascii) {
+    plan_runs(plan, reader->encoding != ply_host_encoding);
+    plan.one_run = count > 0 && plan.properties[0].run_end == plan.count;
+    plan.one_list = count == 1 && plan.properties[0].list;
+  }
+  plan.valid = true;
+}
+
+inline bool plan_matches(const PlyReader* reader, const PlyElementDesc* element) {
+  const Plan& plan = ply_plan;
+  if (!plan.valid || plan.count != element->property_count || plan.encoding != reader->encoding ||
+      plan.host != ply_host_encoding)
+    return false;
+  const Planned* seen = plan.seen;
+  const Planned* end = seen + plan.count;
+  PlyPropertyDesc* const* properties = element->properties;
+  const unsigned char* flags = element->store_flags;
+  for (; seen != end; ++seen, ++properties, ++flags) {
+    const unsigned char* now = planned_bytes(*properties);
+    uint64_t differ = (load_bytes<uint64_t>(now) ^ seen->a) | (load_bytes<uint64_t>(now + 8) ^ seen->b) |
+                      static_cast<uint64_t>(*flags ^ seen->flag);
+    if (seen->list)
+      differ |= (load_bytes<uint64_t>(now + 16) ^ seen->c) | (load_bytes<uint32_t>(now + 24) ^ seen->d);
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
+inline const Plan& plan_for(const PlyReader* reader, const PlyElementDesc* element) {
+  if (!plan_matches(reader, element)) make_plan(reader, element);
+  return ply_plan;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Ascii records
 
 [[noreturn]] static void ply_ascii_line_ended() { ply_fail(-1, "ply_get_element: unexpected end of file"); }
 
@@ -1053,27 +1468,81 @@ static inline char* ply_next_word(char*& cursor, size_t& length) {
   return word;
 }
 
-// The next item of the line, as get_ascii_item reads its word.
-static inline Item ply_next_ascii_item(char*& cursor, PlyValueType type) {
-  if (ply_integer_type(type)) {
-    char* p = cursor;
-    while (*p == ' ') ++p;
-    if (*p == '\0') ply_ascii_line_ended();
-    const char* end = nullptr;
-    int64_t value = ply_parse_integer<true>(p, &end);
-    p = const_cast<char*>(end);
-    while (*p != ' ' && *p != '\0') ++p;  // what follows the digits in the word
-    cursor = *p != '\0' ? p + 1 : p;
-    return ply_integer_item(value, type);
-  }
-  if (!is_floating(type)) {
-    size_t length = 0;
-    ply_next_word(cursor, length);  // an empty line ends first, as the word is read first
-    ply_bad_ascii_type(type);
+// The next word of the line read as an integer, as get_ascii_item reads it.
+static inline int64_t ply_next_ascii_integer(char*& cursor) {
+  char* p = cursor;
+  while (*p == ' ') ++p;
+  if (*p == '\0') ply_ascii_line_ended();
+  const char* end = nullptr;
+  int64_t value = ply_parse_integer<true>(p, &end);
+  p = const_cast<char*>(end);
+  while (*p != ' ' && *p != '\0') ++p;  // what follows the digits in the word
+  cursor = *p != '\0' ? p + 1 : p;
+  return value;
+}
+
+// The next word of the line read as a floating value, as get_ascii_item reads
+// it: a plain decimal word at once, anything else through ply_atof.
+static inline double ply_next_ascii_floating(char*& cursor) {
+  char* p = cursor;
+  while (*p == ' ') ++p;
+  if (*p == '\0') ply_ascii_line_ended();
+  double value;
+  const char* end = nullptr;
+  if (ply_plain_decimal(p, &end, &value) && (*end == ' ' || *end == '\0')) {
+    cursor = const_cast<char*>(*end != '\0' ? end + 1 : end);
+    return value;
   }
   size_t length = 0;
   char* word = ply_next_word(cursor, length);
-  return ply_floating_item(ply_atof(word, length));
+  return ply_atof(word, length);
+}
+
+[[noreturn]] static void ply_bad_ascii_word(char*& cursor, PlyValueType type) {
+  size_t length = 0;
+  ply_next_word(cursor, length);  // an empty line ends first, as the word is read first
+  ply_bad_ascii_type(type);
+}
+
+// The next item of the line as get_ascii_item reads it, stored (when
+// `destination` is not null) as store_item stores it.
+static inline void ply_ascii_item(char*& cursor, AsciiKind kind, PlyValueType type, unsigned char* destination,
+                                  PlyValueType stored_type) {
+  if (kind == AsciiKind::Integer) {
+    int64_t value = ply_next_ascii_integer(cursor);
+    if (destination == nullptr) return;
+    if (stored_type == PlyValueType::Int && type != PlyValueType::UInt) {
+      int32_t n = ply_clamp_int(value);  // what store_item keeps of the item
+      std::memcpy(destination, &n, sizeof n);
+    } else {
+      store_item(destination, stored_type, ply_integer_item(value, type));
+    }
+  } else if (kind == AsciiKind::Floating) {
+    double value = ply_next_ascii_floating(cursor);
+    if (destination == nullptr) return;
+    if (stored_type == PlyValueType::Float) {
+      float f = static_cast<float>(value);  // what store_item keeps of the item
+      std::memcpy(destination, &f, sizeof f);
+    } else {
+      store_item(destination, stored_type, ply_floating_item(value));
+    }
+  } else {
+    ply_bad_ascii_word(cursor, type);
+  }
+}
+
+// A list's count, stored when `destination` is not null; its value is the item's int value.
+static inline int32_t ply_ascii_count(char*& cursor, AsciiKind kind, PlyValueType type, unsigned char* destination,
+                                      PlyValueType stored_type) {
+  Item item;
+  if (kind == AsciiKind::Integer)
+    item = ply_integer_item(ply_next_ascii_integer(cursor), type);
+  else if (kind == AsciiKind::Floating)
+    item = ply_floating_item(ply_next_ascii_floating(cursor));
+  else
+    ply_bad_ascii_word(cursor, type);
+  if (destination != nullptr) store_item(destination, stored_type, item);
+  return item.int_value;
 }
 
 // A list of `count` items cannot take fewer than 2 * count - 1 bytes of the line.
@@ -1082,54 +1551,53 @@ static inline void ply_ascii_list_must_fit(const char* cursor, int32_t count) {
   if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(left) + 1) / 2) ply_ascii_line_ended();
 }
 
-void ply_read_ascii_record(PlyReader* reader, void* record) {
-  PlyElementDesc* element = ply_current_or_fail(reader);
+static void ply_read_ascii_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
+  const Plan& plan = plan_for(reader, element);
   if (!ply_read_line(reader->stream)) ply_ascii_line_ended();
   unsigned char* base = static_cast<unsigned char*>(record);
   char* cursor = ply_line_buffer;
-  for (int i = 0; i < element->property_count; ++i) {
-    const PlyPropertyDesc* property = element->properties[i];
-    bool stored = element->store_flags[i] != 0;
-    if (!property->list_flag) {
-      Item item = ply_next_ascii_item(cursor, property->value_type);
-      if (stored) store_item(base + property->stored_offset, property->stored_type, item);
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const PropertyPlan& p = plan.properties[i];
+    if (!p.list) {
+      ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? base + p.offset : nullptr, p.stored_type);
       continue;
     }
-    Item count_item = ply_next_ascii_item(cursor, property->count_type);
-    int32_t count = count_item.int_value;
-    if (stored) store_item(base + property->stored_count_offset, property->stored_count_type, count_item);
+    int32_t count = ply_ascii_count(cursor, p.count_kind, p.count_type, p.stored ? base + p.count_offset : nullptr,
+                                    p.stored_count_type);
     if (count <= 0) {
-      if (stored) put_pointer(base + property->stored_offset, nullptr);
+      if (p.stored) put_pointer(base + p.offset, nullptr);
       continue;
     }
     ply_ascii_list_must_fit(cursor, count);
-    unsigned char* block = stored ? ply_list_block(base, property, count) : nullptr;
-    size_t step = stored_size(property->stored_type);
-    for (int32_t k = 0; k < count; ++k) {
-      Item item = ply_next_ascii_item(cursor, property->value_type);
-      if (stored) store_item(block + static_cast<size_t>(k) * step, property->stored_type, item);
+    if (!p.stored) {
+      for (int32_t k = 0; k < count; ++k) ply_ascii_item(cursor, p.value_kind, p.value_type, nullptr, p.stored_type);
+      continue;
     }
+    unsigned char* block = ply_list_block(base, p.offset, p.stored_type, count);
+    size_t step = stored_size(p.stored_type);
+    for (int32_t k = 0; k < count; ++k)
+      ply_ascii_item(cursor, p.value_kind, p.value_type, block + static_cast<size_t>(k) * step, p.stored_type);
   }
 }
 
-namespace {
-
-// Puts items of one type (bytes in file order) at destination + k * step.
-void convert_items(unsigned char* bytes, size_t count, PlyValueType file_type, bool reverse, unsigned char* destination,
-                   PlyValueType stored_type, size_t step) {
-  size_t size = static_cast<size_t>(ply_type_size_table[ply_code(file_type)]);
-  if (reverse)
-    for (size_t k = 0; k < count; ++k) ply_swap_item(bytes + k * size, size);
-  ConvertFn fn = convert_table[ply_code(file_type)][ply_code(stored_type)];
-  for (size_t k = 0; k < count; ++k) fn(bytes + k * size, destination + k * step);
+void ply_read_ascii_record(PlyReader* reader, void* record) {
+  ply_read_ascii_element(reader, ply_current_or_fail(reader), record);
 }
+
+// ---------------------------------------------------------------------------
+// Binary records
+
+namespace {
 
 // Items read straight into a block of their own type: in host order, with any
 // signalling float NaN made quiet, as converting them one by one would.
 void finish_same_type_items(unsigned char* block, size_t count, PlyValueType type, bool reverse) {
-  size_t size = static_cast<size_t>(ply_type_size_table[ply_code(type)]);
-  if (reverse)
+  size_t size = file_size(type);
+  if (reverse && size == 4) {
+    for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * 4, 4);
+  } else if (reverse) {
     for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * size, size);
+  }
   if (type != PlyValueType::Float) return;
   for (size_t k = 0; k < count; ++k) {
     uint32_t bits;
@@ -1139,31 +1607,120 @@ void finish_same_type_items(unsigned char* block, size_t count, PlyValueType typ
   }
 }
 
+// Puts items of one type (bytes in file order) at destination + k * step.
+void convert_items(unsigned char* bytes, size_t count, const PropertyPlan& p, bool reverse, unsigned char* destination,
+                   size_t step) {
+  size_t size = p.value_size;
+  if (reverse)
+    for (size_t k = 0; k < count; ++k) ply_swap_item(bytes + k * size, size);
+  for (size_t k = 0; k < count; ++k) p.convert(bytes + k * size, destination + k * step);
+}
+
+// Stores one scalar of a run. The run's bytes may be stdio's own buffer, so
+// they are only read.
+[[gnu::always_inline]] inline void apply_store(const ScalarStore& s, const unsigned char* run, unsigned char* base) {
+  const unsigned char* from = run + s.at;
+  unsigned char* to = base + s.offset;
+  switch (s.how) {
+    case Store::Copy1: *to = *from; break;
+    case Store::Copy2: {
+      uint16_t v = load_bytes<uint16_t>(from);
+      if (s.swap) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+      std::memcpy(to, &v, 2);
+      break;
+    }
+    case Store::Copy4:
+    case Store::QuietFloat: {
+      uint32_t v = load_bytes<uint32_t>(from);
+      if (s.swap) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+      if (s.how == Store::QuietFloat) v = quiet_float_bits(v);
+      std::memcpy(to, &v, 4);
+      break;
+    }
+    case Store::Copy8: {
+      unsigned char v[8];
+      std::memcpy(v, from, 8);
+      if (s.swap) ply_swap_item(v, 8);
+      std::memcpy(to, v, 8);
+      break;
+    }
+    case Store::Convert: {
+      if (!s.swap) {
+        s.convert(from, to);
+        break;
+      }
+      unsigned char v[8];
+      std::memcpy(v, from, s.size);
+      ply_swap_item(v, s.size);
+      s.convert(v, to);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 // Lists above this many bytes are first checked against what is left of a
 // regular file; smaller ones are simply read.
 constexpr uint64_t kListCheckBytes = 1u << 16;
 
-// Reads a list's items after its count. Runs of items are read with one call,
-// so a short file fails where item-by-item reading would, with the same message.
-static void ply_read_binary_items(PlyReader* reader, const PlyPropertyDesc* property, unsigned char* base,
-                                  bool stored, int32_t count) {
-  FILE* stream = reader->stream;
-  PlyValueType type = property->value_type;
-  int code = ply_code(type);
-  if (code < 0 || code > 8) ply_bad_binary_type(type);
-  if (code == 0) ply_fread_failed();
-  size_t size = static_cast<size_t>(ply_type_size_table[code]);
-  size_t remaining = static_cast<size_t>(count);
-  if (!stored) {
-    unsigned char chunk[4096];
-    size_t per_chunk = sizeof chunk / size;
-    while (remaining > 0) {
-      size_t n = remaining < per_chunk ? remaining : per_chunk;
-      ply_read_exactly(stream, chunk, n * size);
-      remaining -= n;
+// Reads a run of scalars with one call and stores the selected ones. A short
+// read stores the items it holds whole, as reading them one by one would, and
+// fails where that would.
+static inline void ply_read_scalar_run(FILE* stream, const Plan& plan, const PropertyPlan& first, unsigned char* base) {
+  const ScalarStore* s = plan.stores + first.first_store;
+  const ScalarStore* end = s + first.store_count;
+  size_t bytes = first.run_bytes;
+  if (ply_buffered(stream) >= bytes) {
+    // Read where stdio holds them, as getc_unlocked would take them.
+    const unsigned char* run = reinterpret_cast<const unsigned char*>(ply_buffer_start(stream));
+    if (first.run_of_words) {
+      // The usual vertex: floats and ints as they are, or byte-swapped.
+      for (; s != end; ++s) {
+        uint32_t v = load_bytes<uint32_t>(run + s->at);
+        if (s->swap) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+        if (s->how == Store::QuietFloat) v = quiet_float_bits(v);
+        std::memcpy(base + s->offset, &v, 4);
+      }
+    } else {
+      for (; s != end; ++s) apply_store(*s, run, base);
     }
+    ply_consume_buffered(stream, bytes);
+    return;
+  }
+  unsigned char run[kRunBytes];
+  size_t got = ply_read_bytes(run, bytes, stream);
+  if (got == bytes) {
+    for (; s != end; ++s) apply_store(*s, run, base);
+    return;
+  }
+  for (; s != end && s->at + s->size <= got; ++s) apply_store(*s, run, base);
+  ply_fread_failed();
+}
+
+// Skips a list's items, read in chunks.
+static void ply_skip_items(FILE* stream, size_t count, size_t size) {
+  unsigned char chunk[4096];
+  size_t per_chunk = sizeof chunk / size;
+  while (count > 0) {
+    size_t n = count < per_chunk ? count : per_chunk;
+    if (ply_take(stream, chunk, n * size) != n * size) ply_fread_failed();
+    count -= n;
+  }
+}
+
+// A list's items, after its count (positive), the general way.
+[[gnu::noinline]] static void ply_read_list_items(PlyReader* reader, const PropertyPlan& p, unsigned char* base,
+                                                  int32_t count, bool reverse) {
+  FILE* stream = reader->stream;
+  if (!ply_valid_type(p.value_type)) {
+    int code = ply_code(p.value_type);
+    if (code < 0 || code > 8) ply_bad_binary_type(p.value_type);
+    ply_fread_failed();  // Invalid: nothing can be read as it
+  }
+  size_t size = file_size(p.value_type);
+  if (!p.stored) {
+    ply_skip_items(stream, static_cast<size_t>(count), size);
     return;
   }
   uint64_t file_bytes = static_cast<uint64_t>(count) * size;
@@ -1171,98 +1728,122 @@ static void ply_read_binary_items(PlyReader* reader, const PlyPropertyDesc* prop
     int64_t left = ply_bytes_left(stream);
     if (left >= 0 && file_bytes > static_cast<uint64_t>(left)) ply_fread_failed();
   }
-  unsigned char* block = ply_list_block(base, property, count);
-  bool reverse = reader->encoding != ply_host_encoding;
-  if (!ply_valid_type(property->stored_type)) {
-    // The first item read is stored with a bad type, which ends the reading there.
-    store_item(block, property->stored_type, binary_item(stream, reader->encoding, type));
+  unsigned char* block = ply_list_block(base, p.offset, p.stored_type, count);
+  if (!p.items_regular) {
+    // A bad stored type: the first item is read, and storing it fails.
+    store_item(block, p.stored_type, binary_item(stream, reader->encoding, p.value_type));
   }
-  if (property->stored_type == type) {
-    // Same type in file and record: the bytes are the values.
-    ply_read_exactly(stream, block, remaining * size);
-    finish_same_type_items(block, remaining, type, reverse);
+  if (p.same_type) {
+    // The block holds count * size bytes, so their number fits in size_t.
+    size_t bytes = static_cast<size_t>(file_bytes);
+    size_t got = ply_take(stream, block, bytes);
+    finish_same_type_items(block, got / size, p.value_type, reverse);
+    if (got != bytes) ply_fread_failed();
     return;
   }
-  size_t step = stored_size(property->stored_type);
+  size_t step = stored_size(p.stored_type);
   unsigned char chunk[4096];
   size_t per_chunk = sizeof chunk / size;
+  size_t remaining = static_cast<size_t>(count);
   unsigned char* destination = block;
   while (remaining > 0) {
     size_t n = remaining < per_chunk ? remaining : per_chunk;
-    ply_read_exactly(stream, chunk, n * size);
-    convert_items(chunk, n, type, reverse, destination, property->stored_type, step);
+    size_t got = ply_take(stream, chunk, n * size);
+    if (got != n * size) {
+      convert_items(chunk, got / size, p, reverse, destination, step);
+      ply_fread_failed();
+    }
+    convert_items(chunk, n, p, reverse, destination, step);
     destination += n * step;
     remaining -= n;
   }
 }
 
-// Reads a run of scalars (from `first`, with valid types, at most 256 bytes)
-// with one call and stores the selected ones; yields the index after the run,
-// or `first` when the scalar there cannot start one.
-static int ply_read_binary_scalar_run(PlyReader* reader, const PlyElementDesc* element, int first,
-                                      unsigned char* base) {
-  PlyPropertyDesc* const* properties = element->properties;
-  const unsigned char* flags = element->store_flags;
-  unsigned char run[256];
-  int end = first;
-  size_t bytes = 0;
-  while (end < element->property_count && !properties[end]->list_flag &&
-         ply_valid_type(properties[end]->value_type) && (!flags[end] || ply_valid_type(properties[end]->stored_type))) {
-    size_t size = static_cast<size_t>(ply_type_size_table[ply_code(properties[end]->value_type)]);
-    if (bytes + size > sizeof run) break;
-    bytes += size;
-    ++end;
+[[gnu::noinline]] static int32_t ply_read_list_count(PlyReader* reader, const PropertyPlan& p, unsigned char* base) {
+  if (p.count_regular) {
+    unsigned char bytes[8];
+    ply_read_item_bytes(reader->stream, reader->encoding, p.count_type, bytes);
+    if (p.stored) p.convert_count(bytes, base + p.count_offset);
+    return p.count_of(bytes);
   }
-  if (end == first) return first;
-  ply_read_exactly(reader->stream, run, bytes);
-  bool reverse = reader->encoding != ply_host_encoding;
-  unsigned char* at = run;
-  for (int i = first; i < end; ++i) {
-    const PlyPropertyDesc* p = properties[i];
-    int size = ply_type_size_table[ply_code(p->value_type)];
-    if (flags[i]) {
-      if (reverse) ply_swap_item(at, static_cast<size_t>(size));
-      convert_table[ply_code(p->value_type)][ply_code(p->stored_type)](at, base + p->stored_offset);
+  Item item = binary_item(reader->stream, reader->encoding, p.count_type);
+  if (p.stored) store_item(base + p.count_offset, p.stored_count_type, item);
+  return item.int_value;
+}
+
+static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p, unsigned char* base, bool reverse) {
+  int32_t count;
+  if (p.count_byte) {
+    // A uchar count, the usual face list's.
+    unsigned char byte;
+    if (ply_take(reader->stream, &byte, 1) != 1) ply_fread_failed();
+    if (p.stored) base[p.count_offset] = byte;
+    count = byte;
+  } else {
+    count = ply_read_list_count(reader, p, base);
+  }
+  if (count <= 0) {
+    if (p.stored) put_pointer(base + p.offset, nullptr);
+    return;
+  }
+  if (p.stored && p.same_type && static_cast<uint64_t>(count) * p.value_size <= kListCheckBytes) {
+    // A short list of the stored type: its bytes go straight into its block.
+    size_t bytes = static_cast<size_t>(count) * p.value_size;
+    unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
+    put_pointer(base + p.offset, block);
+    size_t got = ply_take(reader->stream, block, bytes);
+    if (p.finish) {
+      if (p.value_size == 4 && p.value_type != PlyValueType::Float) {
+        // Big-endian ints, the usual face list's.
+        for (size_t k = 0; k < got / 4; ++k) ply_swap_item(block + k * 4, 4);
+      } else {
+        finish_same_type_items(block, got / p.value_size, p.value_type, reverse);
+      }
     }
-    at += size;
+    if (got != bytes) ply_fread_failed();
+    return;
   }
-  return end;
+  ply_read_list_items(reader, p, base, count, reverse);
+}
+
+[[gnu::noinline]] static void ply_read_binary_properties(PlyReader* reader, const Plan& plan, unsigned char* base,
+                                                         bool reverse) {
+  int32_t i = 0;
+  while (i < plan.count) {
+    const PropertyPlan& p = plan.properties[i];
+    if (p.run_end > i) {
+      ply_read_scalar_run(reader->stream, plan, p, base);
+      i = p.run_end;
+    } else if (p.list) {
+      ply_read_binary_list(reader, p, base, reverse);
+      ++i;
+    } else {
+      // A scalar the plan does not take: read and stored one by one, which fails.
+      Item item = binary_item(reader->stream, reader->encoding, p.value_type);
+      if (p.stored) store_item(base + p.offset, p.stored_type, item);
+      ++i;
+    }
+  }
+}
+
+static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
+  const Plan& plan = plan_for(reader, element);
+  unsigned char* base = static_cast<unsigned char*>(record);
+  bool reverse = reader->encoding != ply_host_encoding;
+  // The usual vertex and face records, straight to their reading.
+  if (plan.one_run) return ply_read_scalar_run(reader->stream, plan, plan.properties[0], base);
+  if (plan.one_list) return ply_read_binary_list(reader, plan.properties[0], base, reverse);
+  ply_read_binary_properties(reader, plan, base, reverse);
 }
 
 void ply_read_binary_record(PlyReader* reader, void* record) {
-  PlyElementDesc* element = ply_current_or_fail(reader);
-  unsigned char* base = static_cast<unsigned char*>(record);
-  int i = 0;
-  while (i < element->property_count) {
-    const PlyPropertyDesc* property = element->properties[i];
-    bool stored = element->store_flags[i] != 0;
-    if (!property->list_flag) {
-      int next = ply_read_binary_scalar_run(reader, element, i, base);
-      if (next > i) {
-        i = next;
-        continue;
-      }
-      Item item = binary_item(reader->stream, reader->encoding, property->value_type);
-      if (stored) store_item(base + property->stored_offset, property->stored_type, item);
-      ++i;
-      continue;
-    }
-    Item count_item = binary_item(reader->stream, reader->encoding, property->count_type);
-    int32_t count = count_item.int_value;
-    if (stored) store_item(base + property->stored_count_offset, property->stored_count_type, count_item);
-    if (count <= 0) {
-      if (stored) put_pointer(base + property->stored_offset, nullptr);
-    } else {
-      ply_read_binary_items(reader, property, base, stored, count);
-    }
-    ++i;
-  }
+  ply_read_binary_element(reader, ply_current_or_fail(reader), record);
 }
 
 void ply_get_element(PlyReader* reader, void* record) {
-  ply_current_or_fail(reader);
+  const PlyElementDesc* element = ply_current_or_fail(reader);
   if (reader->encoding == PlyEncoding::Ascii)
-    ply_read_ascii_record(reader, record);
+    ply_read_ascii_element(reader, element, record);
   else
-    ply_read_binary_record(reader, record);
+    ply_read_binary_element(reader, element, record);
 }

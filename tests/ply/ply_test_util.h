@@ -37,6 +37,15 @@ inline bool capChildMemory() {
 #endif
 }
 
+// A reader that a death test's child leaves to the process's end (the reader
+// ends the process while reading), kept reachable: once no register holds it,
+// LeakSanitizer would take it for lost at the exit.
+inline PlyReader* keptUntilExit(PlyReader* reader) {
+  static PlyReader* kept = nullptr;
+  kept = reader;
+  return kept;
+}
+
 // A temporary file holding the given bytes, positioned at its start.
 inline FILE* streamOf(const std::string& bytes) {
   FILE* f = std::tmpfile();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "ply_test_util.h"
@@ -386,6 +388,119 @@ TEST(PlyGetElement, ReadsAsciiFloatsAsC99AtofOnEveryHost) {
   }
 }
 
+// Decimal words of every shape the quick reading takes or leaves (up to 22
+// digits, the point anywhere, exponents around the exact powers of ten,
+// mantissas around 2^53) come out as the correctly rounded double, from
+// get_ascii_item and from a record, and as that double narrowed when stored as
+// float.
+TEST(PlyGetElement, ReadsDecimalWordsAsTheCorrectlyRoundedValue) {
+  std::vector<std::string> words = {"9007199254740992", "9007199254740993", "9007199254740993e-5",
+                                    "4503599627370497.5", "1e22", "1e23", "1e-22", "1e-23", "123456789e22",
+                                    "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
+                                    "00000000000000000000001.5", "0.000000000000000000000000000017",
+                                    "0e999999", "-0.0e-7", "7e0000001", "1e1000000", "8.5E+3", "2.5e-0"};
+  std::mt19937 random(20261213);
+  for (int i = 0; i < 4000; ++i) {
+    std::string word = random() % 4 == 0 ? "-" : "";
+    int digits = 1 + static_cast<int>(random() % 22);
+    int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;  // -1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) word += '.';
+      word += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0) word += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    words.push_back(word);
+  }
+  std::string file = "ply\nformat ascii 1.0\nelement e " + std::to_string(words.size()) +
+                     "\nproperty double d\nproperty double f\nend_header\n";
+  for (const std::string& w : words) file += w + " " + w + "\n";
+  OpenPly ply(file);
+  ASSERT_NE(ply.reader, nullptr);
+  PlyPropertyDesc asDouble = wantScalar("d", PlyValueType::Double, 0);
+  PlyPropertyDesc asFloat = wantScalar("f", PlyValueType::Float, 8);
+  ply_select_property(ply.reader, "e", &asDouble);
+  ply_select_property(ply.reader, "e", &asFloat);
+  for (const std::string& w : words) {
+    double expected = 0;
+    auto parsed = std::from_chars(w.data(), w.data() + w.size(), expected);
+    ASSERT_EQ(parsed.ptr, w.data() + w.size()) << w;
+    struct {
+      double d;
+      float f;
+    } record{};
+    ply_get_element(ply.reader, &record);
+    if (parsed.ec == std::errc::result_out_of_range) continue;  // left to the host's strtod
+    int32_t i = 0;
+    uint32_t u = 0;
+    double item = 0;
+    get_ascii_item(w.c_str(), PlyValueType::Double, &i, &u, &item);
+    EXPECT_EQ(std::memcmp(&item, &expected, sizeof item), 0) << w << ": " << item << " for " << expected;
+    EXPECT_EQ(std::memcmp(&record.d, &expected, sizeof expected), 0) << w << " in a record";
+    float narrowed = static_cast<float>(expected);
+    EXPECT_EQ(std::memcmp(&record.f, &narrowed, sizeof narrowed), 0) << w << " stored as float";
+  }
+}
+
+// The reader works out once how to read an element's records; a description
+// the caller changes between two records (its layout or its store flag) still
+// governs the next record.
+TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
+  for (const char* format : {"ascii", "binary_big_endian"}) {
+    SCOPED_TRACE(format);
+    bool ascii = std::strcmp(format, "ascii") == 0;
+    std::string body = ascii ? "1 2 3 2 7 8\n4 5 6 1 9\n"
+                             : bytesOf<int16_t>(1, true) + bytesOf<int16_t>(2, true) + bytesOf<int16_t>(3, true) +
+                                   '\x02' + bytesOf<int16_t>(7, true) + bytesOf<int16_t>(8, true) +
+                                   bytesOf<int16_t>(4, true) + bytesOf<int16_t>(5, true) + bytesOf<int16_t>(6, true) +
+                                   '\x01' + bytesOf<int16_t>(9, true);
+    OpenPly ply(std::string("ply\nformat ") + format +
+                " 1.0\nelement e 2\nproperty short a\nproperty short b\nproperty short c\n"
+                "property list uchar short l\nend_header\n" + body);
+    ASSERT_NE(ply.reader, nullptr);
+    PlyPropertyDesc a = wantScalar("a", PlyValueType::Int, 0);
+    PlyPropertyDesc l = wantList("l", PlyValueType::Short, 24, PlyValueType::UChar, 16);
+    ply_select_property(ply.reader, "e", &a);
+    ply_select_property(ply.reader, "e", &l);
+    struct {
+      int32_t a;
+      int32_t b;
+      double c;
+      unsigned char count;
+      unsigned char pad[7];
+      void* items;
+    } record;
+    std::memset(&record, 0, sizeof record);
+    ply_get_element(ply.reader, &record);
+    EXPECT_EQ(record.a, 1);
+    EXPECT_EQ(record.b, 0) << "not selected";
+    ASSERT_EQ(record.count, 2);
+    std::free(record.items);
+
+    PlyElementDesc* e = ply.reader->elements[0];
+    e->store_flags[0] = 0;                                      // a no longer stored
+    e->store_flags[1] = 1;                                      // b stored as int at 4
+    e->properties[1]->stored_type = PlyValueType::Int;
+    e->properties[1]->stored_offset = 4;
+    e->store_flags[2] = 1;                                      // c stored as double at 8
+    e->properties[2]->stored_type = PlyValueType::Double;
+    e->properties[2]->stored_offset = 8;
+    e->properties[3]->stored_type = PlyValueType::Int;          // the list's items as ints
+    e->properties[3]->stored_count_type = PlyValueType::Short;  // and its count as a short
+    std::memset(&record, 0, sizeof record);
+    record.a = -1;
+    ply_get_element(ply.reader, &record);
+    EXPECT_EQ(record.a, -1);
+    EXPECT_EQ(record.b, 5);
+    EXPECT_EQ(record.c, 6.0);
+    int16_t count = 0;
+    std::memcpy(&count, &record.count, sizeof count);
+    EXPECT_EQ(count, 1);
+    ASSERT_NE(record.items, nullptr);
+    EXPECT_EQ(static_cast<int32_t*>(record.items)[0], 9);
+    std::free(record.items);
+  }
+}
+
 TEST(PlyGetElement, StoresListsIntoBlocksTheCallerOwns) {
   struct Face {
     uint8_t count;
@@ -704,7 +819,7 @@ void readOne(const std::string& file, PlyValueType stored = PlyValueType::Int) {
   FILE* f = streamOf(file);
   int n = 0;
   char** names = nullptr;
-  PlyReader* r = ply_open_header(f, &n, &names);
+  PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, stored, 0);
   ply_select_property(r, "e", &want);
@@ -742,7 +857,7 @@ TEST(PlyDeathTest, BadTypeCodesInDescriptionsEndTheProcess) {
     FILE* f = streamOf(std::string("ply\nformat ") + format + " 1.0\nelement e 1\nproperty int v\nend_header\n1234\n");
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     r->elements[0]->properties[0]->value_type = static_cast<PlyValueType>(code);
     r->current_element = r->elements[0];
     int32_t record = 0;
@@ -758,7 +873,7 @@ TEST(PlyDeathTest, ReadingWithoutACurrentElementEndsTheProcess) {
     FILE* f = streamOf("ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n1\n");
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     if (select) {
       PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
       ply_select_property(r, select, &want);
@@ -788,7 +903,7 @@ TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
   if (stream == nullptr || !capChildMemory()) std::exit(101);
   int n = 0;
   char** names = nullptr;
-  PlyReader* r = ply_open_header(stream, &n, &names);
+  PlyReader* r = keptUntilExit(ply_open_header(stream, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
   ply_select_property(r, "e", &want);
@@ -937,6 +1052,41 @@ TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEn
   EXPECT_FALSE(whole.failed) << whole.message;
 }
 
+// A binary record that ends early keeps what reading it item by item would
+// have stored before the failure: the whole scalars before the short one, and
+// the whole items of a list in the block the caller owns, in host order.
+TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
+  PlyReportFailures reporting;
+  OpenPly scalars("ply\nformat binary_big_endian 1.0\nelement e 1\nproperty float x\nproperty float y\n"
+                  "property float z\nend_header\n" + bytesOf(1.5f, true) + bytesOf(2.5f, true) + "\x40\x00");
+  ASSERT_NE(scalars.reader, nullptr);
+  float xyz[3] = {-1.0f, -1.0f, -1.0f};
+  const char* names[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    PlyPropertyDesc want = wantScalar(names[i], PlyValueType::Float, 4 * i);
+    ply_select_property(scalars.reader, "e", &want);
+  }
+  EXPECT_THROW(ply_get_element(scalars.reader, xyz), PlyFailure);
+  EXPECT_THAT(xyz, ElementsAre(1.5f, 2.5f, -1.0f));
+
+  OpenPly list("ply\nformat binary_big_endian 1.0\nelement e 1\nproperty list uchar int l\nend_header\n\x03" +
+               bytesOf<int32_t>(258, true) + bytesOf<int32_t>(-7, true) + "\x00\x01");
+  ASSERT_NE(list.reader, nullptr);
+  PlyPropertyDesc want = wantList("l", PlyValueType::Int, 8, PlyValueType::Int, 0);
+  ply_select_property(list.reader, "e", &want);
+  struct {
+    int32_t count;
+    int32_t pad;
+    int32_t* items;
+  } record{};
+  EXPECT_THROW(ply_get_element(list.reader, &record), PlyFailure);
+  EXPECT_EQ(record.count, 3);
+  ASSERT_NE(record.items, nullptr);
+  EXPECT_EQ(record.items[0], 258);
+  EXPECT_EQ(record.items[1], -7);
+  std::free(record.items);
+}
+
 TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
   const std::string damaged = "ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n";
   {
@@ -951,7 +1101,7 @@ TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
     FILE* f = streamOf(damaged);
     int n = 0;
     char** names = nullptr;
-    PlyReader* r = ply_open_header(f, &n, &names);
+    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
     PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
     ply_select_property(r, "e", &want);
     int32_t v = 0;
