@@ -15,24 +15,8 @@ mkdir -p "$2"
 artifacts=$(cd "$2" && pwd)
 rm -f "$artifacts"/msgbox*.png "$artifacts"/msgbox*.log
 
-passed=0
-failed=0
-check() {  # check <description> <condition...>
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
-step() {
-  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
-}
+# shellcheck source=checks.sh
+source "$here/checks.sh"
 
 # The program's folder: the executable and shaders of the build, every catalogue
 # mesh but one.
@@ -125,5 +109,4 @@ if [ "$failed" -ne 0 ]; then
     grep -v '^trace: ' "$log" | sed 's/^/  | /'
   done
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -17,24 +17,8 @@ plyinfo=${3:-$bin/plyinfo}
 xdnd_drop=${4:-$bin/xdnd_drop}
 rm -f "$artifacts"/open-*.png
 
-passed=0
-failed=0
-check() {  # check <description> <condition...>
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
-step() {
-  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
-}
+# shellcheck source=checks.sh
+source "$here/checks.sh"
 
 work=$(mktemp -d -t glintwork-openmesh.XXXXXX)
 DEMO_PID=
@@ -187,5 +171,4 @@ check "drop: the torus it had stays" test "$(image_difference "$opened" "$(shot 
 check "drop: the program is still running" kill -0 "$DEMO_PID"
 stop_program
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -18,24 +18,8 @@ artifacts=$2
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 
-passed=0
-failed=0
-check() {  # check <description> <condition...>
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
-step() {
-  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
-}
+# shellcheck source=checks.sh
+source "$here/checks.sh"
 
 run=$(mktemp -d -t glintwork-view.XXXXXX)
 DEMO_PID=
@@ -207,5 +191,4 @@ if [ "$failed" -ne 0 ] && [ -s "$log" ]; then
   echo "glintwork wrote (its call trace left out):"
   grep -v '^trace: ' "$log" | sed 's/^/  | /'
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

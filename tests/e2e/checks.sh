@@ -1,0 +1,26 @@
+# The end-to-end scripts' checks, sourced by each: a check counts and prints its
+# result and the run goes on; a step must succeed for the checks after it to mean
+# anything; checks_summary closes the run with the counts and its exit status.
+passed=0
+failed=0
+check() {  # check <description> <condition...>
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+step() {
+  "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
+}
+checks_summary() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
