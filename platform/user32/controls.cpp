@@ -232,7 +232,8 @@ void paintButton(Window &w, SDL_Surface *s, int x, int y) {
     bool leftText = (w.style & BS_LEFTTEXT) != 0;
     int bx = leftText ? x + cw - box : x;
     int by = y + (ch - box) / 2;
-    int tx = leftText ? x : x + box + 4;
+    // Text on the left starts 2 px in, as Windows draws it.
+    int tx = leftText ? x + 2 : x + box + 4;
     int ty = y + (ch - th) / 2;
     Color edge = st.pushed ? colors::accent : Color{180, 180, 180};
     Color mark = disabled ? colors::grayText : colors::text;

@@ -1,10 +1,8 @@
 // USER32 dialogs: modeless dialogs built from RT_DIALOG resources (DLGTEMPLATEEX
 // and the older DLGTEMPLATE), the dialog class and its default processing, and
-// the control lookups. Dialog units become pixels through the dialog font's real
-// metrics: DejaVu Sans stands in for the template's font. It runs wider than
-// "MS Shell Dlg", so it is set at 15/16 of the template's point size (8 pt ->
-// 7.5 pt at 96 DPI), where its measured base units (6 x 12 px) are those of
-// "MS Shell Dlg" 8 pt, so layouts keep their Windows geometry. Left out: modal
+// the control lookups. Dialog units become pixels through the dialog font's
+// metrics (font.cpp): for "MS Shell Dlg" 8 pt at 96 DPI base units of 6 x 13 px,
+// as on Windows, so layouts keep their Windows geometry. Left out: modal
 // dialogs (DialogBox*), dialog menus, keyboard navigation (IsDialogMessage),
 // default push buttons, DS_CENTER.
 #include "user32_internal.h"
@@ -190,9 +188,6 @@ int mulDiv(int value, int numerator, int denominator) {
   return static_cast<int>(v >= 0 ? (v + denominator / 2) / denominator : -((-v + denominator / 2) / denominator));
 }
 
-// The point size DejaVu Sans is opened at (in half points) for a template's size.
-int standInHalfPoints(int pointSize) { return (pointSize * 2 * 15 + 8) / 16; }
-
 LPARAM dialogProcSlot(Window &w) {
   return static_cast<LPARAM>(GetWindowLongPtrW(w.handle, static_cast<int>(DWLP_DLGPROC)));
 }
@@ -291,8 +286,8 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
 
   Font *font = nullptr;
   if ((t->style & (DS_SETFONT | DS_SHELLFONT)) && t->pointSize > 0)
-    font = dialogFontHalfPoints(standInHalfPoints(t->pointSize));
-  if (!font) font = dialogFontHalfPoints(standInHalfPoints(8));
+    font = dialogFont(t->pointSize);
+  if (!font) font = dialogFont(8);
   SIZE base = dialogBaseUnits(font);
   auto px = [&](int du) { return mulDiv(du, base.cx, 4); };
   auto py = [&](int du) { return mulDiv(du, base.cy, 8); };

@@ -2,13 +2,11 @@
 // dirty, visible top-level window without a GL drawable is repainted whole into
 // an ARGB canvas (the client background, then its children bottom of the z-order
 // first, each clipped to its rectangle) and copied to the SDL window surface.
-// Anti-aliased primitives and SDL2_ttf text with DejaVu Sans, which stands in for
-// "MS Shell Dlg" at 96 DPI. Left out: GDI (no HDC, BeginPaint or brushes for the
-// program), partial repaints.
+// Anti-aliased primitives; text is drawn by font.cpp. Left out: GDI (no HDC,
+// BeginPaint or brushes for the program), partial repaints.
 #include "user32_internal.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,24 +14,7 @@
 
 namespace glintwork {
 
-struct Font {
-  TTF_Font *ttf = nullptr;
-  int halfPoints = 0;
-};
-
 namespace {
-
-const char *const fontPaths[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans.ttf",
-    "/usr/local/share/fonts/DejaVuSans.ttf",
-};
-
-std::map<int, std::unique_ptr<Font>> &fonts() {
-  static std::map<int, std::unique_ptr<Font>> all;
-  return all;
-}
 
 std::map<HWND, Font *> &controlFonts() {
   static std::map<HWND, Font *> all;
@@ -234,97 +215,10 @@ void strokePolygon(SDL_Surface *s, const std::vector<std::pair<double, double>> 
     }
 }
 
-Font *dialogFontHalfPoints(int halfPoints) {
-  auto &all = fonts();
-  auto it = all.find(halfPoints);
-  if (it != all.end()) return it->second->ttf ? it->second.get() : nullptr;
-  auto font = std::make_unique<Font>();
-  font->halfPoints = halfPoints;
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    diagOnce("user32", "dialogFontHalfPoints", "TTF_Init failed: %s", TTF_GetError());
-  } else {
-    for (const char *path : fontPaths) {
-      // Half points at 48 DPI are points at 96 DPI.
-      font->ttf = TTF_OpenFontDPI(path, halfPoints, 48, 48);
-      if (font->ttf) break;
-    }
-    if (!font->ttf)
-      diagOnce("user32", "dialogFontHalfPoints", "DejaVu Sans not found (install fonts-dejavu-core); text is not drawn");
-  }
-  Font *result = font->ttf ? font.get() : nullptr;
-  all.emplace(halfPoints, std::move(font));
-  return result;
-}
-
-int fontHeight(Font *font) { return font ? TTF_FontHeight(font->ttf) : 13; }
-int fontAscent(Font *font) { return font ? TTF_FontAscent(font->ttf) : 10; }
-
-int textWidth(Font *font, const std::wstring &text) {
-  if (!font || text.empty()) return 0;
-  int w = 0, h = 0;
-  TTF_SizeUTF8(font->ttf, narrow(text).c_str(), &w, &h);
-  return w;
-}
-
-int drawText(SDL_Surface *s, Font *font, const std::wstring &text, int x, int y, Color color) {
-  if (!font || text.empty()) return 0;
-  SDL_Surface *glyphs = TTF_RenderUTF8_Blended(font->ttf, narrow(text).c_str(), SDL_Color{color.r, color.g, color.b, 255});
-  if (!glyphs) return 0;
-  // DejaVu's glyphs sit a pixel right of and below those of MS Shell Dlg in the
-  // same line box (bearing and ascent); drawn a pixel up and left they line up.
-  SDL_Rect dst{x - 1, y - 1, glyphs->w, glyphs->h};
-  SDL_BlitSurface(glyphs, nullptr, s, &dst);
-  int w = glyphs->w;
-  SDL_FreeSurface(glyphs);
-  return w;
-}
-
-void drawWrappedText(SDL_Surface *s, Font *font, const std::wstring &text, int x, int y, int w, int h,
-                     Color color) {
-  if (!font) return;
-  int lineHeight = fontHeight(font);
-  std::wstring line;
-  int cy = y;
-  size_t i = 0;
-  auto flush = [&](const std::wstring &l) {
-    if (cy < y + h) drawText(s, font, l, x, cy, color);
-    cy += lineHeight;
-  };
-  while (i <= text.size()) {
-    if (i == text.size() || text[i] == L'\n') {
-      flush(line);
-      line.clear();
-      ++i;
-      if (i > text.size()) break;
-      continue;
-    }
-    // Next word with the blanks before it.
-    size_t j = i;
-    while (j < text.size() && text[j] == L' ') ++j;
-    while (j < text.size() && text[j] != L' ' && text[j] != L'\n') ++j;
-    std::wstring candidate = line + text.substr(i, j - i);
-    if (!line.empty() && textWidth(font, candidate) > w) {
-      flush(line);
-      size_t k = i;
-      while (k < j && text[k] == L' ') ++k;
-      line = text.substr(k, j - k);
-    } else {
-      line = candidate;
-    }
-    i = j;
-  }
-}
-
-SIZE dialogBaseUnits(Font *font) {
-  if (!font) return SIZE{6, 12};
-  int w = textWidth(font, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  return SIZE{(w / 26 + 1) / 2, fontHeight(font)};
-}
-
 Font *fontFor(const Window &window) {
   auto it = controlFonts().find(window.handle);
   if (it != controlFonts().end()) return it->second;
-  return dialogFontHalfPoints(15);
+  return dialogFont(8);
 }
 
 void setFontFor(HWND window, Font *font) { controlFonts()[window] = font; }

@@ -163,12 +163,12 @@ void ringCircle(SDL_Surface *surface, double cx, double cy, double radius, doubl
 void fillPolygon(SDL_Surface *surface, const std::vector<std::pair<double, double>> &points, Color color);
 void strokePolygon(SDL_Surface *surface, const std::vector<std::pair<double, double>> &points, Color color);
 
-// The dialog font (DejaVu Sans standing in for "MS Shell Dlg") at a size in half
-// points, 96 DPI. Null, with one diagnostic, when the font cannot be opened.
+// The dialog font ("MS Shell Dlg", a font of Tahoma's metrics) at a size in
+// points, 96 DPI. Null, with one diagnostic, when no font can be opened.
 struct Font;
-Font *dialogFontHalfPoints(int halfPoints);
-int fontHeight(Font *font);       // ascent + descent, pixels
-int fontAscent(Font *font);
+Font *dialogFont(int pointSize);
+int fontHeight(Font *font);  // the character cell: GDI's tmHeight, pixels
+int fontAscent(Font *font);  // the baseline below the cell's top
 int textWidth(Font *font, const std::wstring &text);
 // Draws one line with its top at y. Returns the width drawn.
 int drawText(SDL_Surface *surface, Font *font, const std::wstring &text, int x, int y, Color color);
@@ -176,7 +176,7 @@ int drawText(SDL_Surface *surface, Font *font, const std::wstring &text, int x, 
 void drawWrappedText(SDL_Surface *surface, Font *font, const std::wstring &text, int x, int y, int w, int h,
                      Color color);
 // Dialog base units of a font: average character width of A-Z a-z (rounded as
-// the dialog manager does) and the font height.
+// the dialog manager does) and the cell height.
 SIZE dialogBaseUnits(Font *font);
 
 // The font a control draws with: its dialog's font, or the stand-in for 8 pt.

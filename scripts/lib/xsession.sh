@@ -124,7 +124,7 @@ xsession_geometry() {
 
 # The dialog font's base units in pixels (across, down); dialog units are a quarter
 # of the first and an eighth of the second. demo_launch measures the program's.
-XSESSION_DIALOG_BASE_X=6 XSESSION_DIALOG_BASE_Y=12
+XSESSION_DIALOG_BASE_X=6 XSESSION_DIALOG_BASE_Y=13
 
 # Screen position of dialog-unit point ($2, $3) in dialog window $1, rounded as
 # MapDialogRect rounds.

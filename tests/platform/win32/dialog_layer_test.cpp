@@ -1,5 +1,5 @@
-// What only the layer's dialogs do, offscreen: the dialog font's fixed base units
-// (6 x 12 px, matched to the first reference/panel-win32.png), clicks, drags, keys
+// What only the layer's dialogs do, offscreen: the dialog font's base units (6 x 13
+// px, those of "MS Shell Dlg" 8 pt on Windows at 96 DPI), clicks, drags, keys
 // and the close box arriving as SDL events, the drawn panel read back from the
 // window's canvas, templates registered at run time, and message boxes that
 // leave their line on standard error. The public-API dialog tests, which also run
@@ -47,22 +47,22 @@ TEST(DialogWithoutCommonControls, FailsOnTheUnregisteredTrackbarClass) {
   EXPECT_FALSE(InitCommonControlsEx(nullptr));
 }
 
-// 6 x 12 px dialog base units: x * 6 / 4, y * 12 / 8.
-TEST_F(DialogTest, SmallTemplateLandsOnSixByTwelveBaseUnits) {
+// 6 x 13 px dialog base units: x * 6 / 4, y * 13 / 8, origin and size each rounded.
+TEST_F(DialogTest, SmallTemplateLandsOnSixByThirteenBaseUnits) {
   HWND d = open(IDD_SMALL);
   ASSERT_NE(d, nullptr);
   RECT client{};
   GetClientRect(d, &client);
   EXPECT_EQ(client.right, 180);
-  EXPECT_EQ(client.bottom, 120);
+  EXPECT_EQ(client.bottom, 130);
   struct Expected {
     int id;
     RECT rect;
   } expected[] = {
-      {IDC_FIRST, {6, 9, 81, 24}},
-      {IDC_SECOND, {6, 27, 81, 42}},
-      {IDC_LABEL, {90, 9, 150, 39}},
-      {IDC_SLIDER, {6, 60, 156, 83}},
+      {IDC_FIRST, {6, 10, 81, 26}},
+      {IDC_SECOND, {6, 29, 81, 45}},
+      {IDC_LABEL, {90, 10, 150, 43}},
+      {IDC_SLIDER, {6, 65, 156, 89}},
   };
   for (const Expected &e : expected) {
     RECT r = rectInDialog(d, GetDlgItem(d, e.id));
@@ -74,9 +74,9 @@ TEST_F(DialogTest, SmallTemplateLandsOnSixByTwelveBaseUnits) {
   RECT units{4, 8, 10, 16};
   ASSERT_TRUE(MapDialogRect(d, &units));
   EXPECT_EQ(units.left, 6);
-  EXPECT_EQ(units.top, 12);
+  EXPECT_EQ(units.top, 13);
   EXPECT_EQ(units.right, 15);
-  EXPECT_EQ(units.bottom, 24);
+  EXPECT_EQ(units.bottom, 26);
   EXPECT_FALSE(MapDialogRect(d, nullptr));
 }
 
@@ -92,14 +92,18 @@ TEST_F(DialogTest, PanelTemplateLandsOnTheReferenceGeometry) {
   int count = 0;
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
   EXPECT_EQ(count, 23);
-  // With 6 x 12 base units the Red trackbar is at client (80, 215)-(263, 238), as in
-  // the first reference/panel-win32.png (the current one, drawn with Windows' 6 x 13,
-  // has it at (80, 232)-(263, 256)).
+  // With 6 x 13 base units, as on Windows, the Red trackbar is at client
+  // (80, 232)-(263, 256) and the information box ends at y = 431.
   RECT red = rectInDialog(d, GetDlgItem(d, IDC_RED));
   EXPECT_EQ(red.left, 80);
-  EXPECT_EQ(red.top, 215);
+  EXPECT_EQ(red.top, 232);
   EXPECT_EQ(red.right, 263);
-  EXPECT_EQ(red.bottom, 238);
+  EXPECT_EQ(red.bottom, 256);
+  HWND info = GetWindow(GetDlgItem(d, IDC_INTENSITY), GW_HWNDNEXT);
+  ASSERT_NE(info, nullptr);
+  RECT box = rectInDialog(d, info);
+  EXPECT_EQ(box.top, 332) << "the information box";
+  EXPECT_EQ(box.bottom, 431) << "the information box";
   // Moved to 325 x 480 as the program does, the client is 319 x 455.
   ASSERT_TRUE(MoveWindow(d, 700, 0, 325, 480, TRUE));
   RECT client{};
@@ -234,10 +238,13 @@ TEST_F(DialogTest, TruncatedTemplateAndBadResourceDataAreRefused) {
   EXPECT_FALSE(glintworkRegisterResources(notRes, sizeof notRes)) << "sizes past the end";
 }
 
+// The panel as the program sets it up (Ambient and X Axis checked, then shown):
+// its face, frames, the checked radio, and labels that read whole on one line.
 TEST_F(DialogTest, PanelIsDrawn) {
   HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
   SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+  SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
   ShowWindow(d, SW_SHOW);
   MoveWindow(d, 0, 0, 325, 480, TRUE);
   pumpAll();
@@ -249,18 +256,27 @@ TEST_F(DialogTest, PanelIsDrawn) {
     Uint32 p = static_cast<Uint32 *>(canvas->pixels)[y * canvas->pitch / 4 + x];
     return static_cast<int>((p >> 8) & 0xFF);
   };
+  auto ink = [&gray](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += gray(x, y) < 128;
+    return n;
+  };
   EXPECT_EQ(gray(2, 2), 245) << "dialog face";
   // Group box "Transform settings": left edge at x = 23.
   EXPECT_LT(gray(23, 60), 200);
-  // The checked Ambient radio: its dot near the right end of (30, 159)-(96, 174).
+  // The checked Ambient radio: its dot near the right end of (30, 172)-(96, 188).
   int darkest = 255;
-  for (int x = 80; x < 96; ++x) darkest = std::min(darkest, gray(x, 166));
+  for (int x = 80; x < 96; ++x) darkest = std::min(darkest, gray(x, 180));
   EXPECT_LT(darkest, 60);
-  // Text of "Light rotation axis" in (33, 25)-(132, 43).
-  int ink = 0;
-  for (int y = 25; y < 43; ++y)
-    for (int x = 33; x < 132; ++x) ink += gray(x, y) < 128;
-  EXPECT_GT(ink, 40);
+  // Text of "Light rotation axis" in (33, 28)-(132, 48).
+  EXPECT_GT(ink(33, 28, 132, 48), 40);
+  // "Light rotation speed" in (153, 28)-(252, 51) and the first information line in
+  // (32, 354)-(269, 374) fit on their first line (13 px): nothing below it.
+  EXPECT_GT(ink(153, 28, 252, 41), 40) << "Light rotation speed";
+  EXPECT_EQ(ink(153, 41, 252, 50), 0) << "Light rotation speed reads on one line";
+  EXPECT_GT(ink(32, 354, 269, 367), 80) << "information";
+  EXPECT_EQ(ink(32, 367, 269, 374), 0) << "the information line reads on one line";
 }
 
 TEST_F(DialogTest, StaticTextWrapsInsideItsRectangle) {
@@ -270,7 +286,7 @@ TEST_F(DialogTest, StaticTextWrapsInsideItsRectangle) {
   pumpAll();
   SDL_Surface *canvas = glintwork::windowCanvas(d);
   ASSERT_NE(canvas, nullptr);
-  // "A label that wraps" in (90, 9)-(150, 39): too wide for one 60 px line.
+  // "A label that wraps" in (90, 10)-(150, 43): too wide for one 60 px line.
   auto inkInRows = [canvas](int x0, int x1, int y0, int y1) {
     int ink = 0;
     for (int y = y0; y < y1; ++y)
@@ -280,9 +296,9 @@ TEST_F(DialogTest, StaticTextWrapsInsideItsRectangle) {
       }
     return ink;
   };
-  EXPECT_GT(inkInRows(90, 150, 9, 21), 20) << "first line";
-  EXPECT_GT(inkInRows(90, 150, 21, 33), 20) << "second line";
-  EXPECT_EQ(inkInRows(150, 180, 9, 39), 0) << "nothing right of the rectangle";
+  EXPECT_GT(inkInRows(90, 150, 10, 23), 20) << "first line";
+  EXPECT_GT(inkInRows(90, 150, 23, 36), 20) << "second line";
+  EXPECT_EQ(inkInRows(150, 180, 10, 43), 0) << "nothing right of the rectangle";
 }
 
 TEST(MessageBoxLine, WritesCaptionAndTextToStandardError) {

@@ -107,6 +107,13 @@ TEST_F(DialogTest, PanelTemplateCreatesEveryControlWhereItsUnitsSay) {
   EXPECT_EQ(count, 23);
   expectRect(rectInDialog(d, GetDlgItem(d, IDC_RED)), mappedControlRect(d, 53, 143, 122, 15), "Red trackbar");
   expectRect(rectInDialog(d, GetDlgItem(d, IDC_AXIS_Z)), mappedControlRect(d, 23, 60, 53, 14), "Z Axis radio");
+  // At 96 DPI the template's "MS Shell Dlg" 8 pt has base units of 6 x 13 px, which
+  // put the Red trackbar at client (80, 232)-(263, 256).
+  RECT units{0, 0, 4, 8};
+  ASSERT_TRUE(MapDialogRect(d, &units));
+  EXPECT_EQ(units.right, 6);
+  EXPECT_EQ(units.bottom, 13);
+  expectRect(rectInDialog(d, GetDlgItem(d, IDC_RED)), RECT{80, 232, 263, 256}, "Red trackbar in pixels");
 }
 
 TEST_F(DialogTest, InitDialogArrivesInsideCreateWithTheControlsInPlace) {
