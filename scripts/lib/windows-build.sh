@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Windows cross build of the program (mingw-w64, against the real Windows
 # headers and import libraries). Sourced by scripts/check-windows-build and by the
 # run that compares the program under Wine with the program on the layer, which

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the Wine tests and the run that compares the program under Wine with the
 # program on the layer share: this folder's Windows-built programs and the Wine
 # prefix they run in. Sourced.
