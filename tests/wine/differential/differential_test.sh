@@ -29,9 +29,11 @@ source "$here/../common.sh"
 # base units and MapDialogRect rounding. Pictures: see the comparisons below.
 RECT_TOLERANCE=0
 # The main picture: the mean difference in grey levels (0-255) where something is
-# drawn, and the largest share of pixels that may differ by more than a tenth.
-MAIN_MEAN_LIMIT=0.4
-MAIN_PIXELS_LIMIT=0.001
+# drawn, and the largest share of pixels that may differ by more than a tenth. Wine
+# and the layer draw the same picture but for a few pixels that differ by one grey
+# level; half a pixel's offset gives over 1 grey level where drawn.
+MAIN_MEAN_LIMIT=0.05
+MAIN_PIXELS_LIMIT=0.0001
 # The test shader's picture against the program's own shader's, both on the layer.
 OWN_SHADER_MEAN_LIMIT=0.05
 # The panel's picture: the same two measures; text is rasterised by different font
