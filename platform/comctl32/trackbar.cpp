@@ -7,7 +7,9 @@
 // TB_THUMBPOSITION and TB_ENDTRACK, a click or key with TB_ENDTRACK. Setting the
 // position or range by message tells nobody. Geometry as comctl32 6 lays out a
 // default horizontal trackbar: the channel 8 px in from each end and 9 px from
-// the top, 4 px thick; the thumb 11 x 19 px pointing down, 3 px from the top.
+// the top, 4 px thick; the thumb's rectangle 11 x 21 px, 2 px from the top, its
+// left edge at the channel's plus the travel's share of the position, truncated;
+// the thumb drawn inside it, pointing down.
 // Left out: vertical trackbars (refused at creation), selection ranges, tooltips,
 // buddy windows, auto-repeat while the mouse is held on the channel.
 #include "../user32/user32_internal.h"
@@ -26,9 +28,11 @@ constexpr int kChannelInset = 8;
 constexpr int kChannelTop = 9;
 constexpr int kChannelHeight = 4;
 constexpr int kThumbWidth = 11;
-constexpr int kThumbTop = 3;
-constexpr int kThumbBody = 14;  // the straight part; the point adds 5 px
-constexpr int kThumbLength = 19;
+constexpr int kThumbTop = 2;      // the thumb's rectangle, whatever the control's height
+constexpr int kThumbLength = 21;
+constexpr int kThumbInset = 1;    // the drawn thumb lies a pixel inside it, top and bottom
+constexpr int kThumbBody = 14;    // the straight part; the point adds 5 px
+constexpr int kThumbDrawn = kThumbLength - 2 * kThumbInset;
 
 enum class Drag { None, Thumb, Page };
 
@@ -61,16 +65,20 @@ RECT channelRect(const Window &w) {
               kChannelTop + kChannelHeight};
 }
 
-// Thumb centre (x) for a position.
-double thumbCentre(const Window &w, const Trackbar &t, LONG pos) {
+// Thumb's left edge for a position: the travel (channel less the thumb) times the
+// position's share of the range, truncated as comctl32 does, not rounded.
+LONG thumbLeft(const Window &w, const Trackbar &t, LONG pos) {
   RECT ch = channelRect(w);
-  double travel = static_cast<double>(ch.right - ch.left - kThumbWidth);
-  double f = t.max > t.min ? static_cast<double>(pos - t.min) / (t.max - t.min) : 0.0;
-  return ch.left + kThumbWidth / 2.0 + f * travel;
+  long long travel = ch.right - ch.left - kThumbWidth;
+  if (t.max <= t.min || travel <= 0) return ch.left;
+  return ch.left + static_cast<LONG>(travel * (pos - t.min) / (t.max - t.min));
 }
 
+// Thumb centre (x) for a position.
+double thumbCentre(const Window &w, const Trackbar &t, LONG pos) { return thumbLeft(w, t, pos) + kThumbWidth / 2.0; }
+
 RECT thumbRect(const Window &w, const Trackbar &t) {
-  auto left = static_cast<LONG>(thumbCentre(w, t, t.pos) - kThumbWidth / 2.0 + 0.5);
+  LONG left = thumbLeft(w, t, t.pos);
   return RECT{left, kThumbTop, left + kThumbWidth, kThumbTop + kThumbLength};
 }
 
@@ -287,7 +295,7 @@ void paintTrackbar(Window &w, SDL_Surface *s, int x, int y) {
 
   if ((w.style & TBS_AUTOTICKS) && !(w.style & TBS_NOTICKS) && t.max > t.min) {
     double last = -10;
-    int tickY = y + kThumbTop + kThumbLength + 1;
+    int tickY = y + kThumbTop + kThumbInset + kThumbDrawn + 1;
     for (LONG p = t.min; p <= t.max; p += t.ticFrequency) {
       double cx = thumbCentre(w, t, p);
       if (p != t.min && p != t.max && cx - last < 3) continue;
@@ -298,8 +306,8 @@ void paintTrackbar(Window &w, SDL_Surface *s, int x, int y) {
 
   RECT th = thumbRect(w, t);
   bool active = t.drag == Drag::Thumb;
-  double l = x + th.left + 0.5, r = x + th.right - 0.5, top = y + th.top + 0.5;
-  double body = top + kThumbBody - 1, tip = y + th.top + kThumbLength - 0.5, mid = (l + r) / 2;
+  double l = x + th.left + 0.5, r = x + th.right - 0.5, top = y + th.top + kThumbInset + 0.5;
+  double body = top + kThumbBody - 1, tip = y + th.top + kThumbInset + kThumbDrawn - 0.5, mid = (l + r) / 2;
   std::vector<std::pair<double, double>> outline{{l, top}, {r, top}, {r, body}, {mid, tip}, {l, body}};
   fillPolygon(s, {{l - 0.5, top - 0.5}, {r + 0.5, top - 0.5}, {r + 0.5, body}, {mid, tip + 0.5}, {l - 0.5, body}},
               active ? Color{204, 228, 247} : colors::light);

@@ -79,9 +79,18 @@ std::vector<HWND> radioGroup(Window &self) {
   return group;
 }
 
+// Sets the check state. An auto radio button that is checked becomes a tab stop
+// and one that is cleared stops being one, so the dialog's first tab stop in a
+// group is its checked button.
 void setCheck(HWND h, UINT check) {
   Window *w = findWindow(h);
   if (!w) return;
+  if (buttonType(*w) == BS_AUTORADIOBUTTON) {
+    if (check == BST_CHECKED)
+      w->style |= WS_TABSTOP;
+    else
+      w->style &= ~static_cast<DWORD>(WS_TABSTOP);
+  }
   ButtonState &st = buttonState(*w);
   if (st.check != check) {
     st.check = check;

@@ -188,6 +188,15 @@ int mulDiv(int value, int numerator, int denominator) {
   return static_cast<int>(v >= 0 ? (v + denominator / 2) / denominator : -((-v + denominator / 2) / denominator));
 }
 
+// The first visible, enabled control with WS_TABSTOP, in z-order (the template's order).
+HWND firstTabStop(const Window &dialog) {
+  for (HWND c : dialog.children) {
+    Window *cw = findWindow(c);
+    if (cw && (cw->style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) return c;
+  }
+  return nullptr;
+}
+
 LPARAM dialogProcSlot(Window &w) {
   return static_cast<LPARAM>(GetWindowLongPtrW(w.handle, static_cast<int>(DWLP_DLGPROC)));
 }
@@ -206,9 +215,16 @@ LRESULT defaultDialogProcessing(HWND h, UINT message, WPARAM wParam, LPARAM lPar
       postMessage(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
-    case WM_SETFOCUS:
-      if (w->lastFocus && findWindow(w->lastFocus) && isDescendant(h, w->lastFocus)) SetFocus(w->lastFocus);
+    case WM_SETFOCUS: {
+      // The focus goes on to the control that had it when the dialog lost it (once:
+      // the dialog forgets it), else to the first tab stop.
+      HWND target = nullptr;
+      if (w->lastFocus && findWindow(w->lastFocus) && isDescendant(h, w->lastFocus)) target = w->lastFocus;
+      w->lastFocus = nullptr;
+      if (!target) target = firstTabStop(*w);
+      if (target) SetFocus(target);
       return 0;
+    }
     case WM_ERASEBKGND:
       return 1;
     case WM_INITDIALOG:
@@ -311,7 +327,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   setFontFor(dialog, font);
   SetWindowLongPtrW(dialog, static_cast<int>(DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(proc));
 
-  HWND firstTabStop = nullptr;
+  HWND tabStop = nullptr;
   for (const DialogItem &item : t->items) {
     LPCWSTR itemClass = item.className.empty() ? ordinalClassName(item.classOrdinal) : item.className.c_str();
     if (!itemClass) {
@@ -332,12 +348,12 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
       return nullptr;
     }
     setFontFor(control, font);
-    if (!firstTabStop && (item.style & WS_TABSTOP)) firstTabStop = control;
+    if (!tabStop && (item.style & WS_TABSTOP)) tabStop = control;
   }
 
-  LRESULT focusDefault = sendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), param);
+  LRESULT focusDefault = sendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(tabStop), param);
   if (!findWindow(dialog)) return nullptr;
-  if (focusDefault && firstTabStop && findWindow(firstTabStop)) SetFocus(firstTabStop);
+  if (focusDefault && tabStop && findWindow(tabStop)) SetFocus(tabStop);
   if (!findWindow(dialog)) return nullptr;
   if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
   invalidate(dialog);

@@ -239,7 +239,8 @@ TEST_F(DialogTest, TruncatedTemplateAndBadResourceDataAreRefused) {
 }
 
 // The panel as the program sets it up (Ambient and X Axis checked, then shown):
-// its face, frames, the checked radio, and labels that read whole on one line.
+// its face, frames, the checked radio, the focus rectangle around Ambient's text,
+// and labels that read whole on one line.
 TEST_F(DialogTest, PanelIsDrawn) {
   HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
@@ -248,6 +249,7 @@ TEST_F(DialogTest, PanelIsDrawn) {
   ShowWindow(d, SW_SHOW);
   MoveWindow(d, 0, 0, 325, 480, TRUE);
   pumpAll();
+  ASSERT_EQ(GetFocus(), GetDlgItem(d, IDC_AMBIENT));
   SDL_Surface *canvas = glintwork::windowCanvas(d);
   ASSERT_NE(canvas, nullptr);
   ASSERT_EQ(canvas->w, 319);
@@ -269,6 +271,12 @@ TEST_F(DialogTest, PanelIsDrawn) {
   int darkest = 255;
   for (int x = 80; x < 96; ++x) darkest = std::min(darkest, gray(x, 180));
   EXPECT_LT(darkest, 60);
+  // The focus rectangle: dotted, one text cell high (13 px) from y = 173, starting
+  // a pixel left of the text at x = 32.
+  EXPECT_GE(ink(31, 173, 74, 174), 15) << "its top";
+  EXPECT_GE(ink(31, 185, 74, 186), 15) << "its bottom";
+  EXPECT_GE(ink(31, 173, 32, 186), 5) << "its left side";
+  EXPECT_EQ(ink(30, 172, 80, 173), 0) << "nothing above it";
   // Text of "Light rotation axis" in (33, 28)-(132, 48).
   EXPECT_GT(ink(33, 28, 132, 48), 40);
   // "Light rotation speed" in (153, 28)-(252, 51) and the first information line in

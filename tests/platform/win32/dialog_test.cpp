@@ -4,9 +4,11 @@
 // controls in template order with their ids, classes, styles and rectangles
 // (dialog units through MapDialogRect); WM_INITDIALOG runs inside
 // CreateDialogParamW; auto radio buttons follow the group rule of the settings
-// panel's template; trackbars keep their range and are silent when set by
-// message; the close command cancels; resources are found by type and id. What
-// only the layer does (SDL input, its drawing, its fixed base units, its resource
+// panel's template, and checking one makes it the tab stop; an activated dialog
+// focuses its last or first tab-stop control; trackbars keep their range, are
+// silent when set by message and place the thumb by truncating; the close
+// command cancels; resources are found by type and id.
+// What only the layer does (SDL input, its drawing, its dialog font, its resource
 // registry, message boxes on standard error) is in dialog_layer_test.cpp. Built
 // for Windows too and run under Wine (tests/wine).
 #include <gtest/gtest.h>
@@ -168,6 +170,69 @@ TEST_F(DialogTest, SettingACheckByMessageNotifiesNobody) {
   EXPECT_EQ(IsDlgButtonChecked(d, IDC_AMBIENT), static_cast<UINT>(BST_UNCHECKED)) << "only clicks clear the group";
 }
 
+// BM_SETCHECK on an auto radio button makes a checked one a tab stop and a cleared
+// one not; a click does the same through its group.
+TEST_F(DialogTest, CheckingAnAutoRadioMakesItTheTabStop) {
+  HWND d = open(IDD_SETTINGS);
+  ASSERT_NE(d, nullptr);
+  auto tabStop = [d](int id) { return (GetWindowLongPtrW(GetDlgItem(d, id), GWL_STYLE) & WS_TABSTOP) != 0; };
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "the template gives the radios no WS_TABSTOP";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_TRUE(tabStop(IDC_AMBIENT)) << "checked";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "cleared";
+  SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+  SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(GetDlgItem(d, IDC_DIFFUSE), BM_CLICK, 0, 0);
+  EXPECT_TRUE(tabStop(IDC_DIFFUSE)) << "clicked";
+  EXPECT_FALSE(tabStop(IDC_AMBIENT)) << "cleared by the click in its group";
+  EXPECT_TRUE(tabStop(IDC_AXIS_X)) << "the other group keeps its tab stop";
+}
+
+// A dialog that is shown (activated) or gets WM_SETFOCUS passes the focus on to the
+// control that had it when the dialog lost it, else to its first tab stop: the
+// checked Ambient in the panel as the program sets it up, the Green trackbar when
+// no radio is checked. The control is handed on once: a dialog focused again
+// from inside starts from its first tab stop.
+TEST_F(DialogTest, FocusedDialogPassesTheFocusToItsLastOrFirstTabStopControl) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"focusThiefClass";
+  RegisterClassExW(&wc);
+  for (bool checked : {true, false}) {
+    const char *context = checked ? "Ambient checked" : "nothing checked";
+    HWND d = open(IDD_SETTINGS);
+    ASSERT_NE(d, nullptr) << context;
+    if (checked) {
+      SendDlgItemMessageW(d, IDC_AMBIENT, BM_SETCHECK, BST_CHECKED, 0);
+      SendDlgItemMessageW(d, IDC_AXIS_X, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    const HWND first = GetDlgItem(d, checked ? IDC_AMBIENT : IDC_GREEN);
+    ShowWindow(d, SW_SHOW);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), first) << context << ": shown";
+
+    HWND red = GetDlgItem(d, IDC_RED);
+    SetFocus(red);
+    HWND other = CreateWindowExW(0, L"focusThiefClass", L"", WS_OVERLAPPEDWINDOW, 400, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(other, nullptr) << context;
+    ShowWindow(other, SW_SHOW);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), other) << context << ": another window took the focus";
+    SendMessageW(d, WM_SETFOCUS, 0, 0);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), red) << context << ": back to the control that had it";
+    SetFocus(GetDlgItem(d, IDC_BLUE));
+    SetFocus(d);
+    pumpAll();
+    EXPECT_EQ(GetFocus(), first) << context << ": focused from inside";
+    DestroyWindow(other);
+    DestroyWindow(d);
+  }
+}
+
 TEST_F(DialogTest, TrackbarKeepsItsRangeAndSetPosIsSilent) {
   HWND d = open(IDD_SETTINGS);
   ASSERT_NE(d, nullptr);
@@ -192,6 +257,52 @@ TEST_F(DialogTest, TrackbarKeepsItsRangeAndSetPosIsSilent) {
   EXPECT_EQ(SendMessageW(red, TBM_GETPAGESIZE, 0, 0), 199) << "a fifth of the range";
   pumpAll();
   EXPECT_TRUE(scrolls(d).empty()) << "setting by message sends no WM_HSCROLL";
+}
+
+// The thumb's left edge is the channel's plus the travel (channel less thumb)
+// times the position's share of the range, truncated: position 39 of 1-100 on the
+// panel's 183 px Red trackbar stands at 67 (72 at its centre), not 68.
+TEST_F(DialogTest, TrackbarThumbPositionTruncates) {
+  HWND d = open(IDD_SETTINGS);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    const char *context;
+    int id;
+    int min, max, pos;
+  } cases[] = {
+      {"Red 39 of 1-100", IDC_RED, 1, 100, 39},          {"Red at its minimum", IDC_RED, 1, 100, 1},
+      {"Red at its maximum", IDC_RED, 1, 100, 100},      {"Red 2 of 1-100", IDC_RED, 1, 100, 2},
+      {"Intensity 51 of 1-1000", IDC_INTENSITY, 1, 1000, 51}, {"Intensity 999 of 1-1000", IDC_INTENSITY, 1, 1000, 999},
+      {"Speed 51 of 1-1000", IDC_SPEED, 1, 1000, 51},    {"Speed 500 of 1-1000", IDC_SPEED, 1, 1000, 500},
+      {"Blue 66 of 0-100", IDC_BLUE, 0, 100, 66},
+  };
+  for (const Case &c : cases) {
+    HWND bar = GetDlgItem(d, c.id);
+    SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELONG(c.min, c.max));
+    SendMessageW(bar, TBM_SETPOS, TRUE, c.pos);
+    RECT channel{}, thumb{};
+    SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const long travel = (channel.right - channel.left) - (thumb.right - thumb.left);
+    ASSERT_GT(travel, 0) << c.context;
+    EXPECT_EQ(thumb.left, channel.left + travel * (c.pos - c.min) / (c.max - c.min)) << c.context;
+  }
+  // The panel's Red trackbar (183 x 24 px): channel and thumb in pixels.
+  HWND red = GetDlgItem(d, IDC_RED);
+  SendMessageW(red, TBM_SETRANGE, FALSE, MAKELONG(1, 100));
+  SendMessageW(red, TBM_SETPOS, TRUE, 39);
+  RECT channel{}, thumb{};
+  SendMessageW(red, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageW(red, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  expectRect(channel, RECT{8, 9, 175, 13}, "Red channel");
+  expectRect(thumb, RECT{67, 2, 78, 23}, "Red thumb at 39");
+  // The taller Green trackbar (183 x 37 px) has the same channel and thumb height.
+  HWND green = GetDlgItem(d, IDC_GREEN);
+  SendMessageW(green, TBM_SETRANGE, FALSE, MAKELONG(1, 100));
+  SendMessageW(green, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageW(green, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  expectRect(channel, RECT{8, 9, 175, 13}, "Green channel");
+  expectRect(thumb, RECT{8, 2, 19, 23}, "Green thumb at its minimum");
 }
 
 // The system menu's Close, and WM_CLOSE itself, post IDCANCEL; the dialog stays
