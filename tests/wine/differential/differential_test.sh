@@ -36,10 +36,14 @@ MAIN_MEAN_LIMIT=0.05
 MAIN_PIXELS_LIMIT=0.0001
 # The test shader's picture against the program's own shader's, both on the layer.
 OWN_SHADER_MEAN_LIMIT=0.05
-# The panel's picture: the same two measures; text is rasterised by different font
-# engines (Wine's and FreeType through SDL_ttf), so its edges differ.
-PANEL_MEAN_LIMIT=6.0
-PANEL_PIXELS_LIMIT=0.03
+# The panel's picture: the mean difference over the whole client area and the same
+# share. Both draw the text in Wine's Tahoma, but Wine's GDI and SDL_ttf advance its
+# glyphs differently, and Wine's wider advances wrap two labels that fit on one line
+# on the layer (as on Windows); with that the panels differ by 5.8 grey levels and in
+# 2.5 % of the pixels. Rows 8 % too tight gave 14.7 and 10 %; one more label wrapped
+# or moved adds about 1 and 0.2 %.
+PANEL_MEAN_LIMIT=6.5
+PANEL_PIXELS_LIMIT=0.027
 
 fail() {
   echo "differential: $*" >&2
