@@ -1,6 +1,6 @@
 // D3DXCreateSphere and the ID3DXMesh it returns. D3DX's topology: the sphere's axis is
-// z; vertex 0 is the +z pole, then stacks − 1 rings of slices vertices from +z to −z,
-// then the −z pole; position and normal per vertex; faces wound counter-clockwise
+// z; vertex 0 is the +z pole, then stacks − 1 rings of slices vertices from +z to −z
+// (each starting on +y, clockwise seen from +z), then the −z pole; position and normal per vertex; faces wound counter-clockwise
 // around the outward normal in right-handed terms (clockwise on screen in Direct3D's
 // left-handed default view), all in attribute subset 0. Adjacency is not produced.
 #include <cmath>
@@ -95,8 +95,10 @@ void sphereVertices(float radius, UINT slices, UINT stacks, std::vector<SphereVe
     const float theta = pi * float(stack) / float(stacks);
     const float ring = std::sin(theta), z = std::cos(theta);
     for (UINT slice = 0; slice < slices; ++slice) {
+      // Each ring starts on +y and turns clockwise seen from +z, as D3DX's does: the
+      // same vertices, so the same silhouette, as the program's marker on Windows.
       const float phi = 2.0f * pi * float(slice) / float(slices);
-      const float nx = ring * std::cos(phi), ny = ring * std::sin(phi);
+      const float nx = ring * std::sin(phi), ny = ring * std::cos(phi);
       out->push_back({radius * nx, radius * ny, radius * z, nx, ny, z});
     }
   }
@@ -106,15 +108,17 @@ void sphereVertices(float radius, UINT slices, UINT stacks, std::vector<SphereVe
 void sphereFaces(UINT slices, UINT stacks, std::vector<uint32_t> *out) {
   auto face = [&](uint32_t a, uint32_t b, uint32_t c) { out->insert(out->end(), {a, b, c}); };
   auto ringVertex = [&](UINT ring, UINT slice) { return 1 + ring * slices + slice % slices; };
-  for (UINT s = 0; s < slices; ++s) face(0, ringVertex(0, s), ringVertex(0, s + 1));
+  // The rings turn clockwise about +z, so (pole, next, this) is counter-clockwise
+  // about the outward normal.
+  for (UINT s = 0; s < slices; ++s) face(0, ringVertex(0, s + 1), ringVertex(0, s));
   for (UINT ring = 0; ring + 1 < stacks - 1; ++ring) {
     for (UINT s = 0; s < slices; ++s) {
-      face(ringVertex(ring, s), ringVertex(ring + 1, s), ringVertex(ring + 1, s + 1));
-      face(ringVertex(ring, s), ringVertex(ring + 1, s + 1), ringVertex(ring, s + 1));
+      face(ringVertex(ring, s), ringVertex(ring + 1, s + 1), ringVertex(ring + 1, s));
+      face(ringVertex(ring, s), ringVertex(ring, s + 1), ringVertex(ring + 1, s + 1));
     }
   }
   const uint32_t pole = 1 + (stacks - 1) * slices;
-  for (UINT s = 0; s < slices; ++s) face(ringVertex(stacks - 2, s), pole, ringVertex(stacks - 2, s + 1));
+  for (UINT s = 0; s < slices; ++s) face(ringVertex(stacks - 2, s), ringVertex(stacks - 2, s + 1), pole);
 }
 
 }  // namespace

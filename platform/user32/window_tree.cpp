@@ -157,6 +157,14 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   if (!(style & WS_CHILD) && !createHostWindow(*record)) return nullptr;
 
   HWND h = record->handle;
+  // Where the window landed (CW_USEDEFAULT resolved), in its parent's client
+  // coordinates: what a test compares with another implementation's placement.
+  const int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<INT_PTR>(menu)) : 0;
+  const RECT &placed = record->rect;
+  GLINTWORK_TRACE("user32", "created %p class %s id %d parent %p at %d,%d %dx%d", static_cast<void *>(h),
+                  nameForMessage(className).c_str(), id, static_cast<void *>(parent), static_cast<int>(placed.left),
+                  static_cast<int>(placed.top), static_cast<int>(placed.right - placed.left),
+                  static_cast<int>(placed.bottom - placed.top));
   insertWindow(std::move(record));
   if (parentWindow && (style & WS_CHILD)) parentWindow->children.push_back(h);
 

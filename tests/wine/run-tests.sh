@@ -12,8 +12,6 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${1:?usage: run-tests.sh <build folder>}
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
 fail() {
   echo "wine tests: $*" >&2
@@ -24,44 +22,26 @@ for tool in wine wineserver Xvfb xdotool; do
 done
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "mingw-w64 is not installed (scripts/setup-deps)"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-x86_64-posix.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_WERROR="$werror" >/dev/null
-cmake --build "$build"
+# shellcheck source=common.sh
+source "$here/common.sh"
+wine_tests_build "$build"
 build=$(cd "$build" && pwd)  # WINEPREFIX must be absolute
 
-export WINEPREFIX="$build/prefix"
-export WINEDEBUG=-all
-# No Mono or Gecko installer prompts; no debugger waiting on a crashed program.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 work=$(mktemp -d)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$top/scripts/lib/xsession.sh"
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  wine_prefix_stop
   xsession_stop
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -p "$WINEPREFIX"
-# A server of this prefix from an earlier run (or started by hand without a
-# display) is ended before anything joins it.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
 unset DISPLAY WAYLAND_DISPLAY
 xsession_start 1280x1024 || fail "no private X server for the run"
 start=$SECONDS
-wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
-# The private Xvfb has no window manager: with managed windows Wine waits for one
-# (seconds per window shown and hidden); unmanaged, they map at once.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1 ||
-  { cat "$work/wineboot.log" >&2; fail "could not set up the prefix"; }
-# Wine looks for its own fonts (Tahoma, which "MS Shell Dlg" stands for) in the
-# prefix's Fonts folder; without them dialogs are measured in a host font.
-wine_fonts=/usr/share/wine/fonts
-[ -f "$wine_fonts/tahoma.ttf" ] || fail "Wine's fonts are not installed (fonts-wine; scripts/setup-deps installs it)"
-ln -sf "$wine_fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
+wine_prefix_start "$build/prefix" "$work/wineboot.log" || fail "no Wine prefix"
 echo "wine tests: $(wine --version) ready in $((SECONDS - start)) s on $DISPLAY"
 
 failed=0

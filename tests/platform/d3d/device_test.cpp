@@ -464,13 +464,18 @@ TEST_F(DeviceTest, SphereHasD3DXsTopologyWithOutwardFacesInOneSubset) {
   const std::vector<uint16_t> idx(static_cast<uint16_t *>(data), static_cast<uint16_t *>(data) + 3 * sphere->GetNumFaces());
   sphere->UnlockIndexBuffer();
 
-  // Poles on the z axis, first +z and last -z; rings in between from +z down.
+  // Poles on the z axis, first +z and last -z; rings in between from +z down, each
+  // starting on +y and turning clockwise seen from +z (which sets the silhouette of a
+  // coarse sphere such as the program's light marker).
   EXPECT_EQ(v.front().p, D3DXVECTOR3(0, 0, radius));
   EXPECT_EQ(v.back().p, D3DXVECTOR3(0, 0, -radius));
   for (UINT ring = 0; ring < stacks - 1; ++ring)
     for (UINT s = 0; s < slices; ++s) {
       SCOPED_TRACE(ring * 100 + s);
       const V &x = v[1 + ring * slices + s];
+      const float across = radius * std::sin(D3DX_PI * (ring + 1) / stacks), turn = 2 * D3DX_PI * s / slices;
+      EXPECT_NEAR(x.p.x, across * std::sin(turn), 1e-5f);
+      EXPECT_NEAR(x.p.y, across * std::cos(turn), 1e-5f);
       EXPECT_NEAR(x.p.z, radius * std::cos(D3DX_PI * (ring + 1) / stacks), 1e-5f);
       EXPECT_NEAR(D3DXVec3Length(&x.p), radius, 1e-5f);
       EXPECT_NEAR(x.n.x * radius, x.p.x, 1e-5f);
