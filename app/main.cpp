@@ -36,15 +36,13 @@ bool registerMainWindowClass(HINSTANCE instance) {
 
 HWND createMainWindow(HINSTANCE instance) {
   // 640 x 480 is the outer size; the client area is smaller than the back buffer.
-  return CreateWindowExW(WS_EX_CLIENTEDGE, L"myWindowClass",
-                         L"[Interactive Demo Application] - Glintwork",
+  return CreateWindowExW(WS_EX_CLIENTEDGE, L"myWindowClass", L"[Interactive Demo Application] - Glintwork",
                          WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
                          CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
 }
 
 bool setUpRenderer(Renderer &renderer) {
-  return createDevice(renderer) && setupScene(renderer) && loadMeshes(renderer) &&
-         createShaders(renderer);
+  return createDevice(renderer) && setupScene(renderer) && loadMeshes(renderer) && createShaders(renderer);
 }
 
 int64_t counterNow() {

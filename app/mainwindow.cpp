@@ -12,9 +12,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   // Null until start-up has succeeded: keys are then left to default processing.
   Renderer *renderer = reinterpret_cast<Renderer *>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_CLOSE:
       DestroyWindow(window);  // the panel it owns goes with it
       return 0;
@@ -39,11 +37,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
       }
       break;
-    case WM_DROPFILES:
-      openDroppedMesh(window, renderer, reinterpret_cast<HDROP>(wParam));
-      return 0;
-    default:
-      break;
+    case WM_DROPFILES: openDroppedMesh(window, renderer, reinterpret_cast<HDROP>(wParam)); return 0;
+    default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -99,7 +99,6 @@ bool viewMouse(HWND window, Renderer &renderer, UINT message, WPARAM wParam, LPA
       zoomCamera(renderer, std::pow(zoomPerNotch, notches));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }

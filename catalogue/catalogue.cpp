@@ -69,8 +69,8 @@ MeshBuffers *createDeviceMesh(IDirect3DDevice9 *device, const ImportedMesh &mesh
 }  // namespace
 
 std::vector<std::string> meshCatalogue() {
-  return {"data\\bun_zipper.ply",       "data\\bun_zipper_res2.ply", "data\\bun_zipper_res3.ply",
-          "data\\bun_zipper_res4.ply",  "data\\dragon_vrip_res3.ply", "data\\dragon_vrip_res4.ply",
+  return {"data\\bun_zipper.ply",      "data\\bun_zipper_res2.ply",  "data\\bun_zipper_res3.ply",
+          "data\\bun_zipper_res4.ply", "data\\dragon_vrip_res3.ply", "data\\dragon_vrip_res4.ply",
           "data\\happy_vrip_res3.ply", "data\\happy_vrip_res4.ply"};
 }
 

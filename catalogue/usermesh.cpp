@@ -45,11 +45,12 @@ DrawLimits drawLimits(IDirect3DDevice9 *device) {
 
 bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
   MeshImportOptions options;
-  options.maxVertices = static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max()));
+  options.maxVertices =
+      static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max()));
   options.reportReaderFailures = true;
   MeshImportResult result;
-  if (importPlyMeshExplained(path, &mesh->vertices, &mesh->vertexCount, &mesh->faces, &mesh->faceCount, &result,
-                             options)) {
+  if (importPlyMeshExplained(path, &mesh->vertices, &mesh->vertexCount, &mesh->faces, &mesh->faceCount,
+                             &result, options)) {
     return true;
   }
   if (result.fault == MeshImportFault::TooManyVertices) {
@@ -63,7 +64,8 @@ bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *m
 
 int64_t fanTriangleCount(const ImportedMesh &mesh) {
   int64_t triangles = 0;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) triangles += mesh.faces[f].count - 2;  // the import takes 3 or more
+  for (int32_t f = 0; f < mesh.faceCount; ++f)
+    triangles += mesh.faces[f].count - 2;  // the import takes 3 or more
   return triangles;
 }
 

@@ -17,7 +17,7 @@ namespace {
 // 8-bit MeshFace::count cannot hold is seen before it is narrowed.
 struct FaceRecord {
   int32_t count;
-  int32_t* indices;
+  int32_t *indices;
 };
 
 char kNameX[] = "x";
@@ -28,47 +28,47 @@ char kNameZ[] = "z";
 char kNameIndices[] = "vertex_indices";
 char kNameIndicesOtherwise[] = "vertex_index";
 
-PlyPropertyDesc scalarFloat(char* name, int32_t offset) {
-  return PlyPropertyDesc{name, PlyValueType::Float, PlyValueType::Float, offset, 0,
-                         PlyValueType::Invalid, PlyValueType::Invalid, 0};
+PlyPropertyDesc scalarFloat(char *name, int32_t offset) {
+  return PlyPropertyDesc{name, PlyValueType::Float,   PlyValueType::Float,   offset,
+                         0,    PlyValueType::Invalid, PlyValueType::Invalid, 0};
 }
 
 const PlyPropertyDesc kVertexProperties[3] = {
-  scalarFloat(kNameX, offsetof(MeshVertex, x)),
-  scalarFloat(kNameY, offsetof(MeshVertex, y)),
-  scalarFloat(kNameZ, offsetof(MeshVertex, z)),
+    scalarFloat(kNameX, offsetof(MeshVertex, x)),
+    scalarFloat(kNameY, offsetof(MeshVertex, y)),
+    scalarFloat(kNameZ, offsetof(MeshVertex, z)),
 };
 
-PlyPropertyDesc faceList(char* name) {
-  return PlyPropertyDesc{name, PlyValueType::Int, PlyValueType::Int, offsetof(FaceRecord, indices), 1,
-                         PlyValueType::UChar, PlyValueType::Int, offsetof(FaceRecord, count)};
+PlyPropertyDesc faceList(char *name) {
+  return PlyPropertyDesc{name, PlyValueType::Int,   PlyValueType::Int, offsetof(FaceRecord, indices),
+                         1,    PlyValueType::UChar, PlyValueType::Int, offsetof(FaceRecord, count)};
 }
 
 // Arrays are first given room for this many records and then double as records
 // arrive, so that a count the file does not hold cannot claim the memory.
 constexpr int32_t kFirstCapacity = 65536;
 
-void freeFaces(MeshFace* faces, int32_t count) {
+void freeFaces(MeshFace *faces, int32_t count) {
   for (int32_t i = 0; i < count; ++i) std::free(faces[i].indices);
   std::free(faces);
 }
 
 // Everything one import holds until it hands the arrays out.
 struct ImportState {
-  FILE* stream = nullptr;
-  PlyReader* reader = nullptr;
+  FILE *stream = nullptr;
+  PlyReader *reader = nullptr;
   int nameCount = 0;
-  char** names = nullptr;
-  MeshVertex* vertices = nullptr;
+  char **names = nullptr;
+  MeshVertex *vertices = nullptr;
   int32_t vertexCount = 0;
   int32_t vertexCapacity = 0;
-  MeshFace* faces = nullptr;
+  MeshFace *faces = nullptr;
   int32_t facesRead = 0;
   int32_t faceCapacity = 0;
 
   ImportState() = default;
-  ImportState(const ImportState&) = delete;
-  ImportState& operator=(const ImportState&) = delete;
+  ImportState(const ImportState &) = delete;
+  ImportState &operator=(const ImportState &) = delete;
   ~ImportState() {
     for (int i = 0; i < nameCount; ++i) std::free(names[i]);
     std::free(names);
@@ -79,7 +79,7 @@ struct ImportState {
   }
 };
 
-bool fail(MeshImportResult* result, MeshImportFault fault) {
+bool fail(MeshImportResult *result, MeshImportFault fault) {
   result->fault = fault;
   return false;
 }
@@ -88,20 +88,20 @@ bool fail(MeshImportResult* result, MeshImportFault fault) {
 // `count`; new room is zeroed (vertex fields the file lacks stay zero). False
 // when the memory cannot be had.
 template <typename T>
-bool makeRoom(T*& array, int32_t& capacity, int32_t count) {
+bool makeRoom(T *&array, int32_t &capacity, int32_t count) {
   int64_t grown = capacity == 0 ? kFirstCapacity : int64_t{capacity} * 2;
   int32_t wanted = static_cast<int32_t>(grown < count ? grown : count);
   if (static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(T)) return false;
-  void* block = std::realloc(array, sizeof(T) * static_cast<size_t>(wanted));
+  void *block = std::realloc(array, sizeof(T) * static_cast<size_t>(wanted));
   if (block == nullptr) return false;
-  array = static_cast<T*>(block);
+  array = static_cast<T *>(block);
   std::memset(array + capacity, 0, sizeof(T) * static_cast<size_t>(wanted - capacity));
   capacity = wanted;
   return true;
 }
 
 // The name of the face's index list: "vertex_indices", else "vertex_index", else null.
-char* indexListName(PlyElementDesc* face) {
+char *indexListName(PlyElementDesc *face) {
   int index = -1;
   if (ply_lookup_property(face, kNameIndices, &index) != nullptr) return kNameIndices;
   if (ply_lookup_property(face, kNameIndicesOtherwise, &index) != nullptr) return kNameIndicesOtherwise;
@@ -113,15 +113,15 @@ char* indexListName(PlyElementDesc* face) {
 // vertex's floats, and indices declared as a scalar would put a number where the
 // face's pointer goes. Such files are refused: the name of the first misdeclared
 // property, or null.
-const char* misdeclaredProperty(PlyElementDesc* vertex, PlyElementDesc* face, const char* indexList) {
-  for (const PlyPropertyDesc& wanted : kVertexProperties) {
+const char *misdeclaredProperty(PlyElementDesc *vertex, PlyElementDesc *face, const char *indexList) {
+  for (const PlyPropertyDesc &wanted : kVertexProperties) {
     int index = -1;
-    const PlyPropertyDesc* declared = ply_lookup_property(vertex, wanted.property_name, &index);
+    const PlyPropertyDesc *declared = ply_lookup_property(vertex, wanted.property_name, &index);
     if (declared != nullptr && declared->list_flag != 0) return wanted.property_name;
   }
   if (indexList == nullptr) return nullptr;
   int index = -1;
-  const PlyPropertyDesc* declared = ply_lookup_property(face, indexList, &index);
+  const PlyPropertyDesc *declared = ply_lookup_property(face, indexList, &index);
   if (declared->list_flag == 0) return indexList;
   return nullptr;
 }
@@ -129,15 +129,15 @@ const char* misdeclaredProperty(PlyElementDesc* vertex, PlyElementDesc* face, co
 // Reads and drops every record of an element the mesh does not use. A binary
 // record without properties holds no bytes, so there is nothing to read however
 // many the header declares; an ascii one is still a line each.
-void skipElement(PlyReader* reader, PlyElementDesc* element) {
+void skipElement(PlyReader *reader, PlyElementDesc *element) {
   if (element->property_count == 0 && reader->encoding != PlyEncoding::Ascii) return;
   reader->current_element = element;
   unsigned char scratch = 0;
   for (int32_t i = 0; i < element->record_count; ++i) ply_get_element(reader, &scratch);
 }
 
-bool readVertices(ImportState& s, const char* name, int32_t count, MeshImportResult* result) {
-  for (const PlyPropertyDesc& p : kVertexProperties) ply_select_property(s.reader, name, &p);
+bool readVertices(ImportState &s, const char *name, int32_t count, MeshImportResult *result) {
+  for (const PlyPropertyDesc &p : kVertexProperties) ply_select_property(s.reader, name, &p);
   for (int32_t i = 0; i < count; ++i) {
     if (i == s.vertexCapacity && !makeRoom(s.vertices, s.vertexCapacity, count))
       return fail(result, MeshImportFault::OutOfMemory);
@@ -154,18 +154,19 @@ struct PendingFace {
   ~PendingFace() { std::free(record.indices); }
 };
 
-bool readFaces(ImportState& s, const char* name, char* indexList, int32_t count, int32_t vertexCount,
-               MeshImportResult* result) {
+bool readFaces(ImportState &s, const char *name, char *indexList, int32_t count, int32_t vertexCount,
+               MeshImportResult *result) {
   const PlyPropertyDesc wanted = faceList(indexList);
   ply_select_property(s.reader, name, &wanted);
   for (int32_t i = 0; i < count; ++i) {
     PendingFace face;
     ply_get_element(s.reader, &face.record);
-    const FaceRecord& record = face.record;
+    const FaceRecord &record = face.record;
     result->face = i;
     if (record.count < 3 || record.count > 255) {
       result->value = record.count;
-      return fail(result, record.count < 3 ? MeshImportFault::TooFewIndices : MeshImportFault::TooManyIndices);
+      return fail(result,
+                  record.count < 3 ? MeshImportFault::TooFewIndices : MeshImportFault::TooManyIndices);
     }
     for (int32_t k = 0; k < record.count; ++k) {
       if (record.indices[k] < 0 || record.indices[k] >= vertexCount) {
@@ -184,12 +185,12 @@ bool readFaces(ImportState& s, const char* name, char* indexList, int32_t count,
 
 // The header's promises, checked before a byte of the body is read: where the
 // two elements stand, and the face's index list (null when it has none).
-bool checkHeader(ImportState& s, const MeshImportOptions& options, int& vertexElement, int& faceElement,
-                 char*& indexList, MeshImportResult* result) {
+bool checkHeader(ImportState &s, const MeshImportOptions &options, int &vertexElement, int &faceElement,
+                 char *&indexList, MeshImportResult *result) {
   vertexElement = -1;
   faceElement = -1;
   for (int i = 0; i < s.nameCount; ++i) {
-    PlyElementDesc* element = s.reader->elements[i];
+    PlyElementDesc *element = s.reader->elements[i];
     if (element->record_count < 0) {
       result->element = element->element_name;
       result->value = element->record_count;
@@ -200,8 +201,8 @@ bool checkHeader(ImportState& s, const MeshImportOptions& options, int& vertexEl
   }
   if (vertexElement < 0) return fail(result, MeshImportFault::NoVertexElement);
   if (faceElement < 0) return fail(result, MeshImportFault::NoFaceElement);
-  PlyElementDesc* vertex = s.reader->elements[vertexElement];
-  PlyElementDesc* face = s.reader->elements[faceElement];
+  PlyElementDesc *vertex = s.reader->elements[vertexElement];
+  PlyElementDesc *face = s.reader->elements[faceElement];
   if (vertex->record_count > options.maxVertices) {
     result->value = vertex->record_count;
     result->limit = options.maxVertices;
@@ -209,7 +210,7 @@ bool checkHeader(ImportState& s, const MeshImportOptions& options, int& vertexEl
   }
   indexList = indexListName(face);
   if (indexList == nullptr && face->record_count > 0) return fail(result, MeshImportFault::NoIndexList);
-  if (const char* property = misdeclaredProperty(vertex, face, indexList)) {
+  if (const char *property = misdeclaredProperty(vertex, face, indexList)) {
     result->property = property;
     result->element = property == indexList ? "face" : "vertex";
     return fail(result, MeshImportFault::WrongPropertyKind);
@@ -217,16 +218,17 @@ bool checkHeader(ImportState& s, const MeshImportOptions& options, int& vertexEl
   return true;
 }
 
-bool importFile(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                int32_t* faceCount, MeshImportResult* result, const MeshImportOptions& options) {
+bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   ImportState s;
   s.stream = openMeshFile(path);
   if (s.stream == nullptr)
-    return fail(result, meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);
+    return fail(result,
+                meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);
   s.reader = ply_open_header(s.stream, &s.nameCount, &s.names);
   if (s.reader == nullptr) return fail(result, MeshImportFault::HeaderRejected);
   int vertexElement = -1, faceElement = -1;
-  char* indexList = nullptr;
+  char *indexList = nullptr;
   if (!checkHeader(s, options, vertexElement, faceElement, indexList, result)) return false;
 
   // The body holds the elements in header order: every element up to the later
@@ -246,7 +248,8 @@ bool importFile(const char* path, MeshVertex** vertices, int32_t* vertexCount, M
   // Empty arrays are still arrays of their own.
   if (s.vertices == nullptr && !makeRoom(s.vertices, s.vertexCapacity, 1))
     return fail(result, MeshImportFault::OutOfMemory);
-  if (s.faces == nullptr && !makeRoom(s.faces, s.faceCapacity, 1)) return fail(result, MeshImportFault::OutOfMemory);
+  if (s.faces == nullptr && !makeRoom(s.faces, s.faceCapacity, 1))
+    return fail(result, MeshImportFault::OutOfMemory);
 
   computeVertexNormals(s.facesRead, s.vertices, s.vertexCount, s.faces);
 
@@ -263,19 +266,20 @@ bool importFile(const char* path, MeshVertex** vertices, int32_t* vertexCount, M
 
 }  // namespace
 
-void freeMeshArrays(MeshVertex* vertices, MeshFace* faces, int32_t faceCount) {
+void freeMeshArrays(MeshVertex *vertices, MeshFace *faces, int32_t faceCount) {
   std::free(vertices);
   freeFaces(faces, faceCount);
 }
 
-bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                            int32_t* faceCount, MeshImportResult* result, const MeshImportOptions& options) {
+bool importPlyMeshExplained(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                            int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   *result = MeshImportResult{};
-  if (!options.reportReaderFailures) return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
+  if (!options.reportReaderFailures)
+    return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
   PlyReportFailures reported;
   try {
     return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
-  } catch (const PlyFailure& failure) {
+  } catch (const PlyFailure &failure) {
     // Everything the import held was released on the way out.
     result->message = failure.what();
     result->value = failure.exit_code();
@@ -283,14 +287,14 @@ bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* ve
   }
 }
 
-bool importPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                   int32_t* faceCount) {
+bool importPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                   int32_t *faceCount) {
   MeshImportResult result;
   return importPlyMeshExplained(path, vertices, vertexCount, faces, faceCount, &result);
 }
 
-bool tryImportPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                      int32_t* faceCount, std::string* reason, int32_t maxVertices) {
+bool tryImportPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                      int32_t *faceCount, std::string *reason, int32_t maxVertices) {
   MeshImportOptions options;
   options.maxVertices = maxVertices;
   options.reportReaderFailures = true;
@@ -300,7 +304,7 @@ bool tryImportPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCo
   return false;
 }
 
-std::string describeMeshImportFault(const MeshImportResult& r) {
+std::string describeMeshImportFault(const MeshImportResult &r) {
   switch (r.fault) {
     case MeshImportFault::None: return "imports";
     case MeshImportFault::CannotOpen: return "the file cannot be opened";
@@ -322,7 +326,8 @@ std::string describeMeshImportFault(const MeshImportResult& r) {
       return "face " + std::to_string(r.face) + " has " + std::to_string(r.value) + " indices, more than 255";
     case MeshImportFault::IndexOutOfRange:
       if (r.vertexCount == 0)
-        return "face " + std::to_string(r.face) + " has index " + std::to_string(r.value) + ", but there are no vertices";
+        return "face " + std::to_string(r.face) + " has index " + std::to_string(r.value) +
+               ", but there are no vertices";
       return "face " + std::to_string(r.face) + " has index " + std::to_string(r.value) + ", outside 0.." +
              std::to_string(r.vertexCount - 1);
     case MeshImportFault::WrongPropertyKind:

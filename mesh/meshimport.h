@@ -17,7 +17,7 @@ static_assert(sizeof(MeshVertex) == 24, "MeshVertex is the 24-byte vertex-buffer
 // One polygon: count indices into the vertex array, in the file's order.
 struct MeshFace {
   uint8_t count;
-  int32_t* indices;
+  int32_t *indices;
 };
 
 // Reads the file's "vertex" and "face" elements (other elements are read and
@@ -25,15 +25,16 @@ struct MeshFace {
 // both arrays; false, with nothing written or kept, when the file cannot be
 // opened, its header is rejected, or it is not a mesh the device can draw
 // (see MeshImportFault). A damaged body ends the process from inside the reader.
-bool importPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                   int32_t* faceCount);
+bool importPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                   int32_t *faceCount);
 
 // Gives every vertex the normalised sum of the unit normals of the faces that
 // use it (right-hand rule over first, second and last index); unused vertices
 // get (0, 0, 0). Single precision throughout.
-void computeVertexNormals(int32_t faceCount, MeshVertex* vertices, int32_t vertexCount, const MeshFace* faces);
+void computeVertexNormals(int32_t faceCount, MeshVertex *vertices, int32_t vertexCount,
+                          const MeshFace *faces);
 
-void freeMeshArrays(MeshVertex* vertices, MeshFace* faces, int32_t faceCount);
+void freeMeshArrays(MeshVertex *vertices, MeshFace *faces, int32_t faceCount);
 
 // The most vertices the catalogue takes: indices 0..65535 of a 16-bit index buffer.
 constexpr int32_t kMaxMeshVertices = 65536;
@@ -54,7 +55,7 @@ enum class MeshImportFault {
   IndexOutOfRange,    // face, value: the index; vertexCount
   WrongPropertyKind,  // element, property: a coordinate declared as a list or the indices as a scalar
   OutOfMemory,
-  ReaderFailed,       // a damaged body (or a failed allocation) the reader reported: message, value: its exit code
+  ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit code
 };
 
 struct MeshImportResult {
@@ -80,23 +81,23 @@ struct MeshImportOptions {
 };
 
 // importPlyMesh with the reason for a failure.
-bool importPlyMeshExplained(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                            int32_t* faceCount, MeshImportResult* result,
-                            const MeshImportOptions& options = MeshImportOptions{});
+bool importPlyMeshExplained(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                            int32_t *faceCount, MeshImportResult *result,
+                            const MeshImportOptions &options = MeshImportOptions{});
 
 // For a file the user chose while the program runs: never ends the process.
 // False, with nothing handed out, and `reason` set to the one line plyinfo gives
 // for the file (why it does not import, or the reader's message for a damaged
 // body).
-bool tryImportPlyMesh(const char* path, MeshVertex** vertices, int32_t* vertexCount, MeshFace** faces,
-                      int32_t* faceCount, std::string* reason, int32_t maxVertices = kMaxMeshVertices);
+bool tryImportPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
+                      int32_t *faceCount, std::string *reason, int32_t maxVertices = kMaxMeshVertices);
 
 // One line saying why an import failed ("face 12 has index 70000, outside 0..35946").
-std::string describeMeshImportFault(const MeshImportResult& result);
+std::string describeMeshImportFault(const MeshImportResult &result);
 
 // Opens a program path ("data\\bun_zipper.ply") for binary reading on this host;
 // null for a directory, as for a file that cannot be opened.
-FILE* openMeshFile(const char* path);
+FILE *openMeshFile(const char *path);
 
 // True when the program path names a directory.
-bool meshPathIsDirectory(const char* path);
+bool meshPathIsDirectory(const char *path);

@@ -11,18 +11,19 @@
 // unit's 80-bit registers.
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be evaluated in single precision");
 
-void computeVertexNormals(int32_t faceCount, MeshVertex* vertices, int32_t vertexCount, const MeshFace* faces) {
+void computeVertexNormals(int32_t faceCount, MeshVertex *vertices, int32_t vertexCount,
+                          const MeshFace *faces) {
   for (int32_t i = 0; i < vertexCount; ++i) {
     vertices[i].nx = 0.0f;
     vertices[i].ny = 0.0f;
     vertices[i].nz = 0.0f;
   }
   for (int32_t f = 0; f < faceCount; ++f) {
-    const MeshFace& face = faces[f];
+    const MeshFace &face = faces[f];
     if (face.count < 2) continue;  // no first-and-last edge pair to take
-    const MeshVertex& p0 = vertices[face.indices[0]];
-    const MeshVertex& p1 = vertices[face.indices[1]];
-    const MeshVertex& pl = vertices[face.indices[face.count - 1]];
+    const MeshVertex &p0 = vertices[face.indices[0]];
+    const MeshVertex &p1 = vertices[face.indices[1]];
+    const MeshVertex &pl = vertices[face.indices[face.count - 1]];
     float ax = pl.x - p0.x, ay = pl.y - p0.y, az = pl.z - p0.z;
     float bx = p1.x - p0.x, by = p1.y - p0.y, bz = p1.z - p0.z;
     float nx = ay * bz - az * by;
@@ -40,14 +41,14 @@ void computeVertexNormals(int32_t faceCount, MeshVertex* vertices, int32_t verte
     // The face normal points inward for counter-clockwise faces; the final pass
     // turns the sums around.
     for (int k = 0; k < face.count; ++k) {
-      MeshVertex& v = vertices[face.indices[k]];
+      MeshVertex &v = vertices[face.indices[k]];
       v.nx += nx;
       v.ny += ny;
       v.nz += nz;
     }
   }
   for (int32_t i = 0; i < vertexCount; ++i) {
-    MeshVertex& v = vertices[i];
+    MeshVertex &v = vertices[i];
     float q = v.nx * v.nx + v.ny * v.ny + v.nz * v.nz;
     if (q == 0.0f) {
       v.nx = v.ny = v.nz = 0.0f;

@@ -35,8 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const ply_type_name_table[9] = {
-  "invalid", "char", "short", "int", "uchar", "ushort", "uint", "float", "double",
+const char *const ply_type_name_table[9] = {
+    "invalid", "char", "short", "int", "uchar", "ushort", "uint", "float", "double",
 };
 const int ply_type_size_table[9] = {0, 1, 2, 4, 1, 2, 4, 4, 8};
 
@@ -48,7 +48,7 @@ bool ply_sizes_verified = false;
 
 static int ply_report_depth = 0;
 
-PlyFailure::PlyFailure(int exit_code, const char* message) noexcept : exit_code_(exit_code) {
+PlyFailure::PlyFailure(int exit_code, const char *message) noexcept : exit_code_(exit_code) {
   std::snprintf(message_, sizeof message_, "%s", message);
 }
 
@@ -56,13 +56,13 @@ PlyReportFailures::PlyReportFailures() noexcept { ++ply_report_depth; }
 PlyReportFailures::~PlyReportFailures() { --ply_report_depth; }
 
 // Ends the process with the message (its line feed added), or reports it.
-[[noreturn]] static void ply_fail(int code, const char* message) {
+[[noreturn]] static void ply_fail(int code, const char *message) {
   if (ply_report_depth > 0) throw PlyFailure(code, message);
   std::fprintf(stderr, "%s\n", message);
   std::exit(code);
 }
 
-[[gnu::format(printf, 2, 3)]] [[noreturn]] static void ply_failf(int code, const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] [[noreturn]] static void ply_failf(int code, const char *format, ...) {
   char message[160];
   va_list arguments;
   va_start(arguments, format);
@@ -76,7 +76,7 @@ PlyReportFailures::~PlyReportFailures() { --ply_report_depth; }
 // contract), and the length of a regular file. These are the reader's only host
 // differences.
 
-static inline int ply_getc(FILE* stream) {
+static inline int ply_getc(FILE *stream) {
 #if defined(_WIN32)
   return _getc_nolock(stream);
 #else
@@ -84,7 +84,7 @@ static inline int ply_getc(FILE* stream) {
 #endif
 }
 
-static inline size_t ply_read_bytes(void* buffer, size_t size, FILE* stream) {
+static inline size_t ply_read_bytes(void *buffer, size_t size, FILE *stream) {
 #if defined(_MSC_VER)
   return _fread_nolock(buffer, 1, size, stream);
 #elif defined(__GLIBC__)
@@ -98,20 +98,20 @@ static inline size_t ply_read_bytes(void* buffer, size_t size, FILE* stream) {
 // The bytes stdio has read ahead of the stream's position, and taking them: what
 // getc_unlocked does one byte at a time, and fread does for a request the buffer
 // holds.
-static inline size_t ply_buffered(const FILE* stream) {
+static inline size_t ply_buffered(const FILE *stream) {
   ptrdiff_t have = stream->_IO_read_end - stream->_IO_read_ptr;
   return have > 0 ? static_cast<size_t>(have) : 0;
 }
-static inline const char* ply_buffer_start(const FILE* stream) { return stream->_IO_read_ptr; }
-static inline void ply_consume_buffered(FILE* stream, size_t size) { stream->_IO_read_ptr += size; }
+static inline const char *ply_buffer_start(const FILE *stream) { return stream->_IO_read_ptr; }
+static inline void ply_consume_buffered(FILE *stream, size_t size) { stream->_IO_read_ptr += size; }
 #else
-static inline size_t ply_buffered(const FILE*) { return 0; }
-static inline const char* ply_buffer_start(const FILE*) { return nullptr; }
-static inline void ply_consume_buffered(FILE*, size_t) {}
+static inline size_t ply_buffered(const FILE *) { return 0; }
+static inline const char *ply_buffer_start(const FILE *) { return nullptr; }
+static inline void ply_consume_buffered(FILE *, size_t) {}
 #endif
 
 // memcpy for the few bytes a record's items usually take, without a call.
-static inline void ply_copy_bytes(unsigned char* to, const unsigned char* from, size_t size) {
+static inline void ply_copy_bytes(unsigned char *to, const unsigned char *from, size_t size) {
   if (size > 16) {
     std::memcpy(to, from, size);
   } else if (size >= 8) {
@@ -135,10 +135,10 @@ static inline void ply_copy_bytes(unsigned char* to, const unsigned char* from, 
 }
 
 // Reads up to `size` bytes as fread does; yields how many it read.
-static inline size_t ply_take(FILE* stream, void* buffer, size_t size) {
+static inline size_t ply_take(FILE *stream, void *buffer, size_t size) {
   if (ply_buffered(stream) >= size) {
-    ply_copy_bytes(static_cast<unsigned char*>(buffer), reinterpret_cast<const unsigned char*>(ply_buffer_start(stream)),
-                   size);
+    ply_copy_bytes(static_cast<unsigned char *>(buffer),
+                   reinterpret_cast<const unsigned char *>(ply_buffer_start(stream)), size);
     ply_consume_buffered(stream, size);
     return size;
   }
@@ -147,7 +147,7 @@ static inline size_t ply_take(FILE* stream, void* buffer, size_t size) {
 
 // The bytes between the stream's position and its end when it reads a regular
 // file; -1 when that is unknown (a pipe, a stream in memory).
-static int64_t ply_bytes_left(FILE* stream) {
+static int64_t ply_bytes_left(FILE *stream) {
 #if defined(_WIN32)
   struct _stati64 status;
   if (_fstati64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
@@ -168,29 +168,30 @@ static int64_t ply_bytes_left(FILE* stream) {
 // source file, then ends the process (or is reported), so no caller ever goes
 // on with a null block.
 
-[[noreturn]] static void ply_allocation_failed(int line, const char* file) {
-  const char* name = file;
-  for (const char* p = file; *p != '\0'; ++p)
+[[noreturn]] static void ply_allocation_failed(int line, const char *file) {
+  const char *name = file;
+  for (const char *p = file; *p != '\0'; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
   ply_failf(1, "Memory allocation bombed on line %d in %s", line, name);
 }
 
-void* ply_checked_alloc(size_t size, int line, const char* file) {
-  void* block = std::malloc(size);
+void *ply_checked_alloc(size_t size, int line, const char *file) {
+  void *block = std::malloc(size);
   if (block == nullptr && size != 0) ply_allocation_failed(line, file);
   return block;
 }
 
-static void* ply_checked_realloc(void* block, size_t size, int line = __builtin_LINE(),
-                                 const char* file = __builtin_FILE()) {
-  void* grown = std::realloc(block, size);
+static void *ply_checked_realloc(void *block, size_t size, int line = __builtin_LINE(),
+                                 const char *file = __builtin_FILE()) {
+  void *grown = std::realloc(block, size);
   if (grown == nullptr && size != 0) ply_allocation_failed(line, file);
   return grown;
 }
 
-static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
+static char *ply_checked_strdup(const char *text, int line = __builtin_LINE(),
+                                const char *file = __builtin_FILE()) {
   size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
+  char *copy = static_cast<char *>(std::malloc(size));
   if (copy == nullptr) ply_allocation_failed(line, file);
   std::memcpy(copy, text, size);
   return copy;
@@ -199,21 +200,21 @@ static char* ply_checked_strdup(const char* text, int line = __builtin_LINE(), c
 // count * size in bytes; a product that size_t cannot hold is a request no host
 // can grant, reported as the failed allocation it would be.
 static inline size_t ply_array_bytes(uint64_t count, size_t size, int line = __builtin_LINE(),
-                                     const char* file = __builtin_FILE()) {
+                                     const char *file = __builtin_FILE()) {
   if (count < (1u << 24) && size < (1u << 8)) return static_cast<size_t>(count) * size;  // below 2^32
   if (size != 0 && count > SIZE_MAX / size) ply_allocation_failed(line, file);
   return static_cast<size_t>(count) * size;
 }
 
-static double ply_atof(const char* word, size_t length);
+static double ply_atof(const char *word, size_t length);
 [[noreturn]] static void ply_fread_failed();
 
 // ---------------------------------------------------------------------------
 // Texts and types
 
-int ply_same_text(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
+int ply_same_text(const char *a, const char *b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
 
-PlyValueType ply_type_code(const char* name) {
+PlyValueType ply_type_code(const char *name) {
   for (int code = 1; code <= 8; ++code)
     if (ply_same_text(name, ply_type_name_table[code])) return static_cast<PlyValueType>(code);
   return PlyValueType::Invalid;
@@ -251,10 +252,10 @@ static inline int ply_code(PlyValueType type) { return static_cast<int>(type); }
 // cut in it in place. ply_line_copy keeps the text before cutting. Both buffers,
 // and the word arrays, grow by doubling.
 
-static char* ply_line_buffer = nullptr;
+static char *ply_line_buffer = nullptr;
 static size_t ply_line_capacity = 0;
 static size_t ply_line_length = 0;  // of the current line's text
-static char* ply_line_copy = nullptr;
+static char *ply_line_copy = nullptr;
 static size_t ply_line_copy_capacity = 0;
 
 static void ply_grow_line_buffer(size_t needed) {
@@ -263,7 +264,7 @@ static void ply_grow_line_buffer(size_t needed) {
     if (capacity > SIZE_MAX / 2) ply_allocation_failed(__LINE__, __FILE__);
     capacity *= 2;
   }
-  ply_line_buffer = static_cast<char*>(ply_checked_realloc(ply_line_buffer, capacity));
+  ply_line_buffer = static_cast<char *>(ply_checked_realloc(ply_line_buffer, capacity));
   ply_line_capacity = capacity;
 }
 
@@ -272,10 +273,10 @@ static void ply_grow_line_buffer(size_t needed) {
 // stream stands behind it; after a CR behind it and one LF that follows at once.
 // A NUL ends the text, but the line (and so what is consumed) still runs to the
 // LF. This reads byte by byte; ply_read_line takes a faster way where it can.
-static bool ply_read_line_bytewise(FILE* stream) {
+static bool ply_read_line_bytewise(FILE *stream) {
   if (ply_line_capacity == 0) ply_grow_line_buffer(1);
   // Kept in locals: stores through the buffer could otherwise alias the globals.
-  char* buffer = ply_line_buffer;
+  char *buffer = ply_line_buffer;
   size_t capacity = ply_line_capacity;
   size_t length = 0;
   bool consumed = false;  // a byte other than text: a terminator, a NUL, a control byte
@@ -310,7 +311,7 @@ static bool ply_read_line_bytewise(FILE* stream) {
 
 // Whether any of the bytes is below 14: a NUL, a tab or a line terminator, or
 // (harmlessly) another control byte. Eight at a time.
-static inline bool ply_has_control_byte(const char* text, size_t length) {
+static inline bool ply_has_control_byte(const char *text, size_t length) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   size_t i = 0;
   uint64_t found = 0;
@@ -334,28 +335,28 @@ static inline bool ply_has_control_byte(const char* text, size_t length) {
 // finds the LF in stdio's buffer at once. It must be a regular file, because a
 // lone CR ends a line before its LF and the bytes after it are then given back
 // (fseek); after one lone CR the stream is read byte by byte.
-static FILE* ply_bulk_stream = nullptr;
+static FILE *ply_bulk_stream = nullptr;
 
-static void ply_choose_line_reading(FILE* stream) {
+static void ply_choose_line_reading(FILE *stream) {
   int descriptor = fileno(stream);
   struct stat status;
   bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   ply_bulk_stream = regular ? stream : nullptr;
 }
 
-static void ply_forget_line_reading(FILE* stream) {
+static void ply_forget_line_reading(FILE *stream) {
   if (ply_bulk_stream == stream) ply_bulk_stream = nullptr;
 }
 
-static bool ply_read_line(FILE* stream) {
+static bool ply_read_line(FILE *stream) {
   if (stream != ply_bulk_stream) return ply_read_line_bytewise(stream);
   size_t consumed;
-  const char* start = ply_buffer_start(stream);
+  const char *start = ply_buffer_start(stream);
   size_t have = ply_buffered(stream);
-  const void* lf = have > 0 ? std::memchr(start, '\n', have) : nullptr;
+  const void *lf = have > 0 ? std::memchr(start, '\n', have) : nullptr;
   if (lf != nullptr) {
     // The whole line is in stdio's buffer already: copied as getdelim would.
-    consumed = static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
+    consumed = static_cast<size_t>(static_cast<const char *>(lf) - start) + 1;
     if (consumed >= ply_line_capacity) ply_grow_line_buffer(consumed + 1);
     std::memcpy(ply_line_buffer, start, consumed);
     ply_line_buffer[consumed] = '\0';
@@ -374,11 +375,11 @@ static bool ply_read_line(FILE* stream) {
     }
     consumed = static_cast<size_t>(read);
   }
-  char* line = ply_line_buffer;
+  char *line = ply_line_buffer;
   size_t length = std::strlen(line);  // the text ends at a NUL
   if (length == consumed && length > 0 && line[length - 1] == '\n') --length;
-  if (void* cr = std::memchr(line, '\r', length)) {
-    size_t at = static_cast<size_t>(static_cast<char*>(cr) - line);
+  if (void *cr = std::memchr(line, '\r', length)) {
+    size_t at = static_cast<size_t>(static_cast<char *>(cr) - line);
     size_t after = at + 1;
     if (after < consumed && line[after] == '\n') ++after;
     if (after < consumed) {
@@ -389,31 +390,31 @@ static bool ply_read_line(FILE* stream) {
     length = at;
   }
   line[length] = '\0';
-  for (char* tab = static_cast<char*>(std::memchr(line, '\t', length)); tab != nullptr;
-       tab = static_cast<char*>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - line))))
+  for (char *tab = static_cast<char *>(std::memchr(line, '\t', length)); tab != nullptr;
+       tab = static_cast<char *>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - line))))
     *tab = ' ';
   ply_line_length = length;
   return true;
 }
 #else
-static void ply_choose_line_reading(FILE*) {}
-static void ply_forget_line_reading(FILE*) {}
-static bool ply_read_line(FILE* stream) { return ply_read_line_bytewise(stream); }
+static void ply_choose_line_reading(FILE *) {}
+static void ply_forget_line_reading(FILE *) {}
+static bool ply_read_line(FILE *stream) { return ply_read_line_bytewise(stream); }
 #endif
 
 // Doubles a word array; on a failure the array is released before it is reported.
-static char** ply_grow_words(char** words, size_t& capacity) {
+static char **ply_grow_words(char **words, size_t &capacity) {
   size_t grown = capacity * 2;
-  void* block = grown <= SIZE_MAX / sizeof(char*) ? std::realloc(words, grown * sizeof(char*)) : nullptr;
+  void *block = grown <= SIZE_MAX / sizeof(char *) ? std::realloc(words, grown * sizeof(char *)) : nullptr;
   if (block == nullptr) {
     std::free(words);
     ply_allocation_failed(__LINE__, __FILE__);
   }
   capacity = grown;
-  return static_cast<char**>(block);
+  return static_cast<char **>(block);
 }
 
-char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
+char **ply_split_line(FILE *stream, int *word_count, char **line_copy) {
   if (!ply_read_line(stream)) {
     *word_count = 0;
     *line_copy = nullptr;
@@ -421,16 +422,16 @@ char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
   }
   size_t size = ply_line_length + 1;
   if (size > ply_line_copy_capacity) {
-    ply_line_copy = static_cast<char*>(ply_checked_realloc(ply_line_copy, size));
+    ply_line_copy = static_cast<char *>(ply_checked_realloc(ply_line_copy, size));
     ply_line_copy_capacity = size;
   }
   std::memcpy(ply_line_copy, ply_line_buffer, size);
 
   // Room for 10 words, doubled whenever it is full.
   size_t capacity = 10;
-  char** words = static_cast<char**>(ply_checked_alloc(capacity * sizeof(char*)));
+  char **words = static_cast<char **>(ply_checked_alloc(capacity * sizeof(char *)));
   size_t count = 0;
-  char* p = ply_line_buffer;
+  char *p = ply_line_buffer;
   for (;;) {
     while (*p == ' ') ++p;
     if (*p == '\0') break;
@@ -452,7 +453,7 @@ char** ply_split_line(FILE* stream, int* word_count, char** line_copy) {
 // ---------------------------------------------------------------------------
 // Header
 
-static void ply_release_element(PlyElementDesc* element) {
+static void ply_release_element(PlyElementDesc *element) {
   for (int i = 0; i < element->property_count; ++i) {
     std::free(element->properties[i]->property_name);
     std::free(element->properties[i]);
@@ -463,7 +464,7 @@ static void ply_release_element(PlyElementDesc* element) {
   std::free(element);
 }
 
-void ply_release_reader(PlyReader* reader) {
+void ply_release_reader(PlyReader *reader) {
   if (reader == nullptr) return;
   ply_forget_line_reading(reader->stream);
   for (int i = 0; i < reader->element_count; ++i) ply_release_element(reader->elements[i]);
@@ -479,74 +480,76 @@ void ply_release_reader(PlyReader* reader) {
 // smallest power of two that holds its count: the first entry is a fresh block,
 // and the array doubles whenever a count that is a power of two grows.
 template <typename T>
-static void ply_reserve_entry(T**& array, int32_t count) {
+static void ply_reserve_entry(T **&array, int32_t count) {
   if (count == INT32_MAX) ply_allocation_failed(__LINE__, __FILE__);
   if (count == 0) {
-    array = static_cast<T**>(ply_checked_alloc(sizeof(T*)));
+    array = static_cast<T **>(ply_checked_alloc(sizeof(T *)));
   } else if ((count & (count - 1)) == 0) {
-    array = static_cast<T**>(ply_checked_realloc(array, ply_array_bytes(uint64_t{2} * static_cast<uint32_t>(count),
-                                                                        sizeof(T*))));
+    array = static_cast<T **>(
+        ply_checked_realloc(array, ply_array_bytes(uint64_t{2} * static_cast<uint32_t>(count), sizeof(T *))));
   }
 }
 
-static inline int32_t ply_atoi(const char* text);
+static inline int32_t ply_atoi(const char *text);
 
 // Each new description joins the reader before anything else is allocated for
 // it, so that a failure part way leaves everything reachable for the release.
-int ply_declare_element(PlyReader* reader, char** words, int word_count) {
+int ply_declare_element(PlyReader *reader, char **words, int word_count) {
   if (word_count < 3) return 0;
   ply_reserve_entry(reader->elements, reader->element_count);
-  PlyElementDesc* element = static_cast<PlyElementDesc*>(ply_checked_alloc(sizeof(PlyElementDesc)));
+  PlyElementDesc *element = static_cast<PlyElementDesc *>(ply_checked_alloc(sizeof(PlyElementDesc)));
   *element = PlyElementDesc{nullptr, ply_atoi(words[2]), 0, nullptr, nullptr};
   reader->elements[reader->element_count++] = element;
   element->element_name = ply_checked_strdup(words[1]);
   return 1;
 }
 
-int ply_declare_property(PlyReader* reader, char** words, int word_count) {
+int ply_declare_property(PlyReader *reader, char **words, int word_count) {
   if (reader->element_count == 0) return 0;
   bool list = word_count >= 2 && ply_same_text(words[1], "list");
   if (word_count < (list ? 5 : 3)) return 0;
-  PlyElementDesc* element = reader->elements[reader->element_count - 1];
+  PlyElementDesc *element = reader->elements[reader->element_count - 1];
   ply_reserve_entry(element->properties, element->property_count);
-  PlyPropertyDesc* property = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+  PlyPropertyDesc *property = static_cast<PlyPropertyDesc *>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
   if (list) {
-    *property = PlyPropertyDesc{nullptr, ply_type_code(words[3]), PlyValueType::Invalid, 0, 1,
-                                ply_type_code(words[2]), PlyValueType::Invalid, 0};
+    *property = PlyPropertyDesc{nullptr, ply_type_code(words[3]), PlyValueType::Invalid, 0,
+                                1,       ply_type_code(words[2]), PlyValueType::Invalid, 0};
   } else {
-    *property = PlyPropertyDesc{nullptr, ply_type_code(words[1]), PlyValueType::Invalid, 0, 0,
-                                PlyValueType::Invalid, PlyValueType::Invalid, 0};
+    *property = PlyPropertyDesc{nullptr, ply_type_code(words[1]), PlyValueType::Invalid, 0,
+                                0,       PlyValueType::Invalid,   PlyValueType::Invalid, 0};
   }
   element->properties[element->property_count++] = property;
   property->property_name = ply_checked_strdup(words[list ? 4 : 2]);
   return 1;
 }
 
-static void ply_keep_text(char**& texts, int32_t& count, const char* text) {
+static void ply_keep_text(char **&texts, int32_t &count, const char *text) {
   ply_reserve_entry(texts, count);
   texts[count] = ply_checked_strdup(text);
   ++count;
 }
 
-void ply_keep_comment(PlyReader* reader, const char* text) {
+void ply_keep_comment(PlyReader *reader, const char *text) {
   ply_keep_text(reader->comment_texts, reader->comment_count, text);
 }
 
-void ply_keep_info(PlyReader* reader, const char* text) { ply_keep_text(reader->info_texts, reader->info_count, text); }
+void ply_keep_info(PlyReader *reader, const char *text) {
+  ply_keep_text(reader->info_texts, reader->info_count, text);
+}
 
 // The free text of a comment or obj_info line: the kept copy after the keyword
 // (wherever the keyword stands) and the blanks that follow it.
-static const char* ply_text_after_keyword(char* const* words, const char* copy) {
-  const char* text = copy + (words[0] - ply_line_buffer) + std::strlen(words[0]);
+static const char *ply_text_after_keyword(char *const *words, const char *copy) {
+  const char *text = copy + (words[0] - ply_line_buffer) + std::strlen(words[0]);
   while (*text == ' ' || *text == '\t') ++text;
   return text;
 }
 
 // Handles one header line; false when it rejects the header. Sets `done` at end_header.
-static bool ply_header_line(PlyReader* reader, char** words, int count, const char* copy, bool& have_format,
-                            bool& done) {
+static bool ply_header_line(PlyReader *reader, char **words, int count, const char *copy, bool &have_format,
+                            bool &done) {
   if (count == 0) return true;
-  const char* keyword = words[0];
+  const char *keyword = words[0];
   if (ply_same_text(keyword, "format")) {
     if (count != 3) return false;
     if (ply_same_text(words[1], "ascii")) {
@@ -575,11 +578,11 @@ static bool ply_header_line(PlyReader* reader, char** words, int count, const ch
 }
 
 // The header's lines after the first; false when they reject it.
-static bool ply_read_header_lines(PlyReader* reader, char**& words) {
+static bool ply_read_header_lines(PlyReader *reader, char **&words) {
   bool have_format = false;
   for (;;) {
     int count = 0;
-    char* copy = nullptr;
+    char *copy = nullptr;
     words = ply_split_line(reader->stream, &count, &copy);
     if (words == nullptr) break;  // end of file ends the header
     bool done = false;
@@ -594,9 +597,9 @@ static bool ply_read_header_lines(PlyReader* reader, char**& words) {
 
 // A new array of new copies of the element names; on a failure part way the
 // copies made so far are released.
-static char** ply_copy_names(const PlyReader* reader) {
+static char **ply_copy_names(const PlyReader *reader) {
   size_t count = static_cast<size_t>(reader->element_count);
-  char** names = static_cast<char**>(ply_checked_alloc(ply_array_bytes(count, sizeof(char*))));
+  char **names = static_cast<char **>(ply_checked_alloc(ply_array_bytes(count, sizeof(char *))));
   size_t made = 0;
   try {
     for (; made < count; ++made) names[made] = ply_checked_strdup(reader->elements[made]->element_name);
@@ -608,19 +611,19 @@ static char** ply_copy_names(const PlyReader* reader) {
   return names;
 }
 
-PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_names) {
+PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names) {
   if (stream == nullptr) return nullptr;
   if (static_cast<int>(ply_host_encoding) == 0) ply_host_encoding = PlyEncoding::BinaryLittleEndian;
   if (!ply_sizes_verified) ply_verify_type_sizes();
 
-  PlyReader* reader = static_cast<PlyReader*>(ply_checked_alloc(sizeof(PlyReader)));
+  PlyReader *reader = static_cast<PlyReader *>(ply_checked_alloc(sizeof(PlyReader)));
   *reader = PlyReader{stream, static_cast<PlyEncoding>(0), 0.0f, 0, nullptr, 0, nullptr, 0, nullptr, nullptr};
   ply_choose_line_reading(stream);
-  char** words = nullptr;
-  char** names = nullptr;
+  char **words = nullptr;
+  char **names = nullptr;
   try {
     int count = 0;
-    char* copy = nullptr;
+    char *copy = nullptr;
     words = ply_split_line(stream, &count, &copy);
     bool accepted = words != nullptr && count > 0 && ply_same_text(words[0], "ply");
     std::free(words);
@@ -630,9 +633,9 @@ PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_nam
       return nullptr;
     }
     for (int i = 0; i < reader->element_count; ++i) {
-      PlyElementDesc* element = reader->elements[i];
+      PlyElementDesc *element = reader->elements[i];
       size_t flags = static_cast<size_t>(element->property_count);
-      element->store_flags = static_cast<unsigned char*>(ply_checked_alloc(flags));
+      element->store_flags = static_cast<unsigned char *>(ply_checked_alloc(flags));
       if (flags > 0) std::memset(element->store_flags, 0, flags);
     }
     names = ply_copy_names(reader);
@@ -646,13 +649,13 @@ PlyReader* ply_open_header(FILE* stream, int* element_count, char*** element_nam
   return reader;
 }
 
-PlyElementDesc* ply_lookup_element(PlyReader* reader, const char* name) {
+PlyElementDesc *ply_lookup_element(PlyReader *reader, const char *name) {
   for (int i = 0; i < reader->element_count; ++i)
     if (ply_same_text(reader->elements[i]->element_name, name)) return reader->elements[i];
   return nullptr;
 }
 
-PlyPropertyDesc* ply_lookup_property(PlyElementDesc* element, const char* name, int* index) {
+PlyPropertyDesc *ply_lookup_property(PlyElementDesc *element, const char *name, int *index) {
   for (int i = 0; i < element->property_count; ++i) {
     if (ply_same_text(element->properties[i]->property_name, name)) {
       *index = i;
@@ -663,17 +666,17 @@ PlyPropertyDesc* ply_lookup_property(PlyElementDesc* element, const char* name, 
   return nullptr;
 }
 
-PlyPropertyDesc** ply_element_layout(PlyReader* reader, const char* element_name, int* record_count,
-                                     int* property_count) {
-  PlyElementDesc* element = ply_lookup_element(reader, element_name);
+PlyPropertyDesc **ply_element_layout(PlyReader *reader, const char *element_name, int *record_count,
+                                     int *property_count) {
+  PlyElementDesc *element = ply_lookup_element(reader, element_name);
   if (element == nullptr) return nullptr;
   size_t count = static_cast<size_t>(element->property_count);
-  size_t bytes = ply_array_bytes(count, sizeof(PlyPropertyDesc*));
-  PlyPropertyDesc** copies = static_cast<PlyPropertyDesc**>(ply_checked_alloc(bytes));
+  size_t bytes = ply_array_bytes(count, sizeof(PlyPropertyDesc *));
+  PlyPropertyDesc **copies = static_cast<PlyPropertyDesc **>(ply_checked_alloc(bytes));
   if (bytes > 0) std::memset(copies, 0, bytes);
   try {
     for (size_t i = 0; i < count; ++i) {
-      copies[i] = static_cast<PlyPropertyDesc*>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+      copies[i] = static_cast<PlyPropertyDesc *>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
       *copies[i] = *element->properties[i];
       copies[i]->property_name = nullptr;
       copies[i]->property_name = ply_checked_strdup(element->properties[i]->property_name);
@@ -691,11 +694,11 @@ PlyPropertyDesc** ply_element_layout(PlyReader* reader, const char* element_name
   return copies;
 }
 
-void ply_select_property(PlyReader* reader, const char* element_name, const PlyPropertyDesc* wanted) {
-  PlyElementDesc* element = ply_lookup_element(reader, element_name);
+void ply_select_property(PlyReader *reader, const char *element_name, const PlyPropertyDesc *wanted) {
+  PlyElementDesc *element = ply_lookup_element(reader, element_name);
   reader->current_element = element;
   int index = -1;
-  PlyPropertyDesc* property = element ? ply_lookup_property(element, wanted->property_name, &index) : nullptr;
+  PlyPropertyDesc *property = element ? ply_lookup_property(element, wanted->property_name, &index) : nullptr;
   if (property == nullptr) {
     std::fprintf(stderr, "Warning:  Can't find property '%s' in element '%s'\n", wanted->property_name,
                  element_name);
@@ -743,15 +746,40 @@ inline uint32_t truncate_modulo(double value) {
   return static_cast<uint32_t>(r);
 }
 
-template <PlyValueType T> struct Host;
-template <> struct Host<PlyValueType::Char> { using type = int8_t; };
-template <> struct Host<PlyValueType::Short> { using type = int16_t; };
-template <> struct Host<PlyValueType::Int> { using type = int32_t; };
-template <> struct Host<PlyValueType::UChar> { using type = uint8_t; };
-template <> struct Host<PlyValueType::UShort> { using type = uint16_t; };
-template <> struct Host<PlyValueType::UInt> { using type = uint32_t; };
-template <> struct Host<PlyValueType::Float> { using type = float; };
-template <> struct Host<PlyValueType::Double> { using type = double; };
+template <PlyValueType T>
+struct Host;
+template <>
+struct Host<PlyValueType::Char> {
+  using type = int8_t;
+};
+template <>
+struct Host<PlyValueType::Short> {
+  using type = int16_t;
+};
+template <>
+struct Host<PlyValueType::Int> {
+  using type = int32_t;
+};
+template <>
+struct Host<PlyValueType::UChar> {
+  using type = uint8_t;
+};
+template <>
+struct Host<PlyValueType::UShort> {
+  using type = uint16_t;
+};
+template <>
+struct Host<PlyValueType::UInt> {
+  using type = uint32_t;
+};
+template <>
+struct Host<PlyValueType::Float> {
+  using type = float;
+};
+template <>
+struct Host<PlyValueType::Double> {
+  using type = double;
+};
 
 constexpr bool is_floating(PlyValueType t) { return t == PlyValueType::Float || t == PlyValueType::Double; }
 constexpr bool is_signed_integer(PlyValueType t) {
@@ -768,7 +796,7 @@ inline uint32_t quiet_float_bits(uint32_t bits) {
 
 // A binary item's value, its bytes in host order.
 template <PlyValueType T>
-inline typename Host<T>::type load_value(const unsigned char* bytes) {
+inline typename Host<T>::type load_value(const unsigned char *bytes) {
   typename Host<T>::type v;
   std::memcpy(&v, bytes, sizeof v);
   if constexpr (T == PlyValueType::Float) {
@@ -804,7 +832,8 @@ inline double double_of(typename Host<T>::type v) {
 
 // What a destination type keeps of an item (store_item's table).
 template <PlyValueType S>
-inline void put_value(unsigned char* destination, int32_t int_value, uint32_t uint_value, double double_value) {
+inline void put_value(unsigned char *destination, int32_t int_value, uint32_t uint_value,
+                      double double_value) {
   typename Host<S>::type v;
   if constexpr (is_floating(S))
     v = static_cast<typename Host<S>::type>(double_value);
@@ -816,17 +845,17 @@ inline void put_value(unsigned char* destination, int32_t int_value, uint32_t ui
 }
 
 template <PlyValueType T>
-Item decode_binary(const unsigned char* bytes) {
+Item decode_binary(const unsigned char *bytes) {
   typename Host<T>::type v = load_value<T>(bytes);
   return Item{int_of<T>(v), uint_of<T>(v), double_of<T>(v)};
 }
 
-using ConvertFn = void (*)(const unsigned char* source, unsigned char* destination);
+using ConvertFn = void (*)(const unsigned char *source, unsigned char *destination);
 
 // decode_binary then store_item, computing only the value the destination type
 // keeps.
 template <PlyValueType T, PlyValueType S>
-void convert(const unsigned char* source, unsigned char* destination) {
+void convert(const unsigned char *source, unsigned char *destination) {
   typename Host<T>::type v = load_value<T>(source);
   if constexpr (is_floating(S))
     put_value<S>(destination, 0, 0, double_of<T>(v));
@@ -838,39 +867,59 @@ void convert(const unsigned char* source, unsigned char* destination) {
 
 template <PlyValueType T>
 constexpr ConvertFn convert_row[9] = {
-  nullptr,
-  &convert<T, PlyValueType::Char>, &convert<T, PlyValueType::Short>, &convert<T, PlyValueType::Int>,
-  &convert<T, PlyValueType::UChar>, &convert<T, PlyValueType::UShort>, &convert<T, PlyValueType::UInt>,
-  &convert<T, PlyValueType::Float>, &convert<T, PlyValueType::Double>,
+    nullptr,
+    &convert<T, PlyValueType::Char>,
+    &convert<T, PlyValueType::Short>,
+    &convert<T, PlyValueType::Int>,
+    &convert<T, PlyValueType::UChar>,
+    &convert<T, PlyValueType::UShort>,
+    &convert<T, PlyValueType::UInt>,
+    &convert<T, PlyValueType::Float>,
+    &convert<T, PlyValueType::Double>,
 };
 
 // convert_table[file type][stored type] for valid codes 1..8.
-const ConvertFn* const convert_table[9] = {
-  nullptr,
-  convert_row<PlyValueType::Char>, convert_row<PlyValueType::Short>, convert_row<PlyValueType::Int>,
-  convert_row<PlyValueType::UChar>, convert_row<PlyValueType::UShort>, convert_row<PlyValueType::UInt>,
-  convert_row<PlyValueType::Float>, convert_row<PlyValueType::Double>,
+const ConvertFn *const convert_table[9] = {
+    nullptr,
+    convert_row<PlyValueType::Char>,
+    convert_row<PlyValueType::Short>,
+    convert_row<PlyValueType::Int>,
+    convert_row<PlyValueType::UChar>,
+    convert_row<PlyValueType::UShort>,
+    convert_row<PlyValueType::UInt>,
+    convert_row<PlyValueType::Float>,
+    convert_row<PlyValueType::Double>,
 };
 
-using DecodeFn = Item (*)(const unsigned char* bytes);
+using DecodeFn = Item (*)(const unsigned char *bytes);
 const DecodeFn decode_table[9] = {
-  nullptr,
-  &decode_binary<PlyValueType::Char>, &decode_binary<PlyValueType::Short>, &decode_binary<PlyValueType::Int>,
-  &decode_binary<PlyValueType::UChar>, &decode_binary<PlyValueType::UShort>, &decode_binary<PlyValueType::UInt>,
-  &decode_binary<PlyValueType::Float>, &decode_binary<PlyValueType::Double>,
+    nullptr,
+    &decode_binary<PlyValueType::Char>,
+    &decode_binary<PlyValueType::Short>,
+    &decode_binary<PlyValueType::Int>,
+    &decode_binary<PlyValueType::UChar>,
+    &decode_binary<PlyValueType::UShort>,
+    &decode_binary<PlyValueType::UInt>,
+    &decode_binary<PlyValueType::Float>,
+    &decode_binary<PlyValueType::Double>,
 };
 
 // A list count's value as a signed 32-bit number (the item's int value).
-using CountFn = int32_t (*)(const unsigned char* bytes);
+using CountFn = int32_t (*)(const unsigned char *bytes);
 template <PlyValueType T>
-int32_t count_of(const unsigned char* bytes) {
+int32_t count_of(const unsigned char *bytes) {
   return int_of<T>(load_value<T>(bytes));
 }
 const CountFn count_table[9] = {
-  nullptr,
-  &count_of<PlyValueType::Char>, &count_of<PlyValueType::Short>, &count_of<PlyValueType::Int>,
-  &count_of<PlyValueType::UChar>, &count_of<PlyValueType::UShort>, &count_of<PlyValueType::UInt>,
-  &count_of<PlyValueType::Float>, &count_of<PlyValueType::Double>,
+    nullptr,
+    &count_of<PlyValueType::Char>,
+    &count_of<PlyValueType::Short>,
+    &count_of<PlyValueType::Int>,
+    &count_of<PlyValueType::UChar>,
+    &count_of<PlyValueType::UShort>,
+    &count_of<PlyValueType::UInt>,
+    &count_of<PlyValueType::Float>,
+    &count_of<PlyValueType::Double>,
 };
 
 }  // namespace
@@ -879,7 +928,7 @@ const CountFn count_table[9] = {
   ply_failf(-1, "store_item: bad type = %d", ply_code(type));
 }
 
-static inline void ply_put_item(unsigned char* d, PlyValueType type, int32_t int_value, uint32_t uint_value,
+static inline void ply_put_item(unsigned char *d, PlyValueType type, int32_t int_value, uint32_t uint_value,
                                 double double_value) {
   switch (type) {
     case PlyValueType::Char: return put_value<PlyValueType::Char>(d, int_value, uint_value, double_value);
@@ -894,17 +943,18 @@ static inline void ply_put_item(unsigned char* d, PlyValueType type, int32_t int
   }
 }
 
-void store_item(void* destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
+void store_item(void *destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
                 double double_value) {
-  ply_put_item(static_cast<unsigned char*>(destination), type, int_value, uint_value, double_value);
+  ply_put_item(static_cast<unsigned char *>(destination), type, int_value, uint_value, double_value);
 }
 
-static inline void store_item(void* destination, PlyValueType type, const Item& item) {
-  ply_put_item(static_cast<unsigned char*>(destination), type, item.int_value, item.uint_value, item.double_value);
+static inline void store_item(void *destination, PlyValueType type, const Item &item) {
+  ply_put_item(static_cast<unsigned char *>(destination), type, item.int_value, item.uint_value,
+               item.double_value);
 }
 
-void ply_reverse_bytes(void* buffer, int size) {
-  unsigned char* b = static_cast<unsigned char*>(buffer);
+void ply_reverse_bytes(void *buffer, int size) {
+  unsigned char *b = static_cast<unsigned char *>(buffer);
   for (int i = 0, j = size - 1; i < j; ++i, --j) {
     unsigned char t = b[i];
     b[i] = b[j];
@@ -914,7 +964,7 @@ void ply_reverse_bytes(void* buffer, int size) {
 
 // One item's bytes reversed in place, as ply_reverse_bytes does, for the sizes
 // items have (a whole-word swap, where the compiler has one).
-static inline void ply_swap_item(unsigned char* bytes, size_t size) {
+static inline void ply_swap_item(unsigned char *bytes, size_t size) {
   if (size == 4) {
     uint32_t v;
     std::memcpy(&v, bytes, 4);
@@ -929,7 +979,8 @@ static inline void ply_swap_item(unsigned char* bytes, size_t size) {
     uint64_t v;
     std::memcpy(&v, bytes, 8);
     v = (v >> 56) | ((v >> 40) & 0xFF00u) | ((v >> 24) & 0xFF0000u) | ((v >> 8) & 0xFF000000u) |
-        ((v << 8) & 0xFF00000000ull) | ((v << 24) & 0xFF0000000000ull) | ((v << 40) & 0xFF000000000000ull) | (v << 56);
+        ((v << 8) & 0xFF00000000ull) | ((v << 24) & 0xFF0000000000ull) | ((v << 40) & 0xFF000000000000ull) |
+        (v << 56);
     std::memcpy(bytes, &v, 8);
   }
 }
@@ -945,14 +996,14 @@ static inline bool ply_is_space(char c) { return c == ' ' || (c >= '\t' && c <= 
 // In a record line a blank ends the word, so it is not skipped as white space
 // there (`in_line`). Yields where the number ended through `end`.
 template <bool in_line>
-static inline int64_t ply_parse_integer(const char* p, const char** end) {
+static inline int64_t ply_parse_integer(const char *p, const char **end) {
   while (in_line ? (*p >= '\t' && *p <= '\r') : ply_is_space(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   constexpr uint64_t kLimit = uint64_t{1} << 40;
   // Up to 18 digits are exact in 64 bits; more only saturate (what wraps beyond
   // that is never used).
-  const char* first = p;
+  const char *first = p;
   uint64_t value = 0;
   for (unsigned digit; (digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p)
     value = value * 10 + digit;
@@ -967,8 +1018,8 @@ static inline int32_t ply_clamp_int(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
-static inline int32_t ply_atoi(const char* text) {
-  const char* end = nullptr;
+static inline int32_t ply_atoi(const char *text) {
+  const char *end = nullptr;
   return ply_clamp_int(ply_parse_integer<false>(text, &end));
 }
 
@@ -984,10 +1035,10 @@ static inline uint32_t ply_clamp_uint(int64_t value) {
 // NaN as C99's strtod makes it from "nan" or "nan(digits)": quiet, with the sign
 // given and, when the parenthesised text is a whole number (decimal, 0 octal or
 // 0x hex), its low 51 bits as payload.
-static double ply_nan(bool negative, const char* rest) {
+static double ply_nan(bool negative, const char *rest) {
   uint64_t bits = 0x7FF8000000000000ull;
   if (*rest == '(') {
-    const char* p = rest + 1;
+    const char *p = rest + 1;
     int base = 10;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
       base = 16;
@@ -995,14 +1046,14 @@ static double ply_nan(bool negative, const char* rest) {
     } else if (p[0] == '0') {
       base = 8;
     }
-    const char* digits = p;
+    const char *digits = p;
     uint64_t payload = 0;
     bool saturated = false;
     for (;; ++p) {
-      int d = *p >= '0' && *p <= '9' ? *p - '0'
+      int d = *p >= '0' && *p <= '9'   ? *p - '0'
               : *p >= 'a' && *p <= 'z' ? *p - 'a' + 10
               : *p >= 'A' && *p <= 'Z' ? *p - 'A' + 10
-              : -1;
+                                       : -1;
       if (d < 0 || d >= base) break;
       if (payload > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) saturated = true;
       payload = saturated ? UINT64_MAX : payload * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
@@ -1016,8 +1067,9 @@ static double ply_nan(bool negative, const char* rest) {
 }
 
 // Exact powers of ten: every one up to 10^22 is a double.
-constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common decimal word, "[-]digits[.digits][(e|E)[+|-]digits]" with at least
 // one mantissa digit, read quickly where one rounding gives the correctly
@@ -1025,27 +1077,29 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // value is below 2^53 (an exact double), times or divided by an exact power of
 // ten (at most 10^22); or zero. Yields false for anything else; otherwise the
 // value and where the number ended.
-static inline bool ply_plain_decimal(const char* p, const char** end, double* out) {
+static inline bool ply_plain_decimal(const char *p, const char **end, double *out) {
   bool negative = *p == '-';
   if (negative) ++p;
   uint64_t mantissa = 0;  // wraps beyond 19 digits, which are then refused
   unsigned d;
-  const char* digits = p;
-  for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p) mantissa = mantissa * 10 + d;
+  const char *digits = p;
+  for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p)
+    mantissa = mantissa * 10 + d;
   ptrdiff_t count = p - digits;
   int scale = 0;  // the power of ten the mantissa is multiplied by
   if (*p == '.') {
-    const char* fraction = ++p;
-    for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p) mantissa = mantissa * 10 + d;
+    const char *fraction = ++p;
+    for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10u; ++p)
+      mantissa = mantissa * 10 + d;
     count += p - fraction;
     scale = -static_cast<int>(p - fraction);
   }
   if (count == 0 || count > 19) return false;
   if ((*p | 0x20) == 'e') {
-    const char* q = p + 1;
+    const char *q = p + 1;
     bool negative_exponent = *q == '-';
     if (*q == '-' || *q == '+') ++q;
-    const char* first = q;
+    const char *first = q;
     int exponent = 0;
     for (; (d = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0') < 10u && q - first < 6; ++q)
       exponent = exponent * 10 + static_cast<int>(d);
@@ -1076,12 +1130,12 @@ static inline bool ply_plain_decimal(const char* p, const char** end, double* ou
 // correctly rounded parse takes the plain decimal form; NaN and "no number" are
 // decided here; the rest (hex, inf, out of range, trailing text) goes to the
 // host's strtod, which agrees on them. The word must end with a NUL at `length`.
-static double ply_atof(const char* word, size_t length) {
-  const char* p = word;
+static double ply_atof(const char *word, size_t length) {
+  const char *p = word;
   if (*p == '-') ++p;
   if ((*p >= '0' && *p <= '9') || *p == '.') {
     double value;
-    const char* end = nullptr;
+    const char *end = nullptr;
     if (ply_plain_decimal(word, &end, &value) && end == word + length) return value;
     auto [parsed_end, error] = std::from_chars(word, word + length, value);
     if (error == std::errc() && parsed_end == word + length) return value;
@@ -1091,7 +1145,7 @@ static double ply_atof(const char* word, size_t length) {
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   if ((p[0] | 0x20) == 'n' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'n') return ply_nan(negative, p + 3);
-  char* end = nullptr;
+  char *end = nullptr;
   double value = std::strtod(word, &end);
   if (end == word) return 0.0;
   return value;
@@ -1115,15 +1169,13 @@ static inline Item ply_floating_item(double value) {
   ply_failf(-1, "get_ascii_item: bad type = %d", ply_code(type));
 }
 
-static inline bool ply_integer_type(PlyValueType type) {
-  return ply_valid_type(type) && !is_floating(type);
-}
+static inline bool ply_integer_type(PlyValueType type) { return ply_valid_type(type) && !is_floating(type); }
 
-void get_ascii_item(const char* word, PlyValueType type, int32_t* int_value, uint32_t* uint_value,
-                    double* double_value) {
+void get_ascii_item(const char *word, PlyValueType type, int32_t *int_value, uint32_t *uint_value,
+                    double *double_value) {
   Item item;
   if (ply_integer_type(type)) {
-    const char* end = nullptr;
+    const char *end = nullptr;
     item = ply_integer_item(ply_parse_integer<false>(word, &end), type);
   } else if (is_floating(type)) {
     item = ply_floating_item(ply_atof(word, std::strlen(word)));
@@ -1144,12 +1196,13 @@ void get_ascii_item(const char* word, PlyValueType type, int32_t* int_value, uin
   ply_failf(-1, "get_binary_item: bad type = %d", ply_code(type));
 }
 
-static inline void ply_read_exactly(FILE* stream, void* buffer, size_t size) {
+static inline void ply_read_exactly(FILE *stream, void *buffer, size_t size) {
   if (ply_read_bytes(buffer, size, stream) != size) ply_fread_failed();
 }
 
 // Reads one item's bytes in host order; yields its size.
-static inline int ply_read_item_bytes(FILE* stream, PlyEncoding encoding, PlyValueType type, unsigned char* bytes) {
+static inline int ply_read_item_bytes(FILE *stream, PlyEncoding encoding, PlyValueType type,
+                                      unsigned char *bytes) {
   int code = ply_code(type);
   if (code < 0 || code > 8) ply_bad_binary_type(type);
   int size = ply_type_size_table[code];
@@ -1165,14 +1218,14 @@ static inline int ply_read_item_bytes(FILE* stream, PlyEncoding encoding, PlyVal
   return size;
 }
 
-static inline Item binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type) {
+static inline Item binary_item(FILE *stream, PlyEncoding encoding, PlyValueType type) {
   unsigned char bytes[8];
   ply_read_item_bytes(stream, encoding, type, bytes);
   return decode_table[ply_code(type)](bytes);
 }
 
-void get_binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type, int32_t* int_value,
-                     uint32_t* uint_value, double* double_value) {
+void get_binary_item(FILE *stream, PlyEncoding encoding, PlyValueType type, int32_t *int_value,
+                     uint32_t *uint_value, double *double_value) {
   Item item = binary_item(stream, encoding, type);
   *int_value = item.int_value;
   *uint_value = item.uint_value;
@@ -1182,13 +1235,13 @@ void get_binary_item(FILE* stream, PlyEncoding encoding, PlyValueType type, int3
 // ---------------------------------------------------------------------------
 // Records
 
-static PlyElementDesc* ply_current_or_fail(PlyReader* reader) {
+static PlyElementDesc *ply_current_or_fail(PlyReader *reader) {
   if (reader->current_element == nullptr)
     ply_fail(-1, "ply_get_element: no current element (select a property of an element first)");
   return reader->current_element;
 }
 
-static inline void put_pointer(unsigned char* destination, void* pointer) {
+static inline void put_pointer(unsigned char *destination, void *pointer) {
   std::memcpy(destination, &pointer, sizeof pointer);
 }
 
@@ -1197,12 +1250,15 @@ static inline size_t stored_size(PlyValueType type) {
   return code >= 0 && code <= 8 ? static_cast<size_t>(ply_type_size_table[code]) : 0;
 }
 
-static inline size_t file_size(PlyValueType type) { return static_cast<size_t>(ply_type_size_table[ply_code(type)]); }
+static inline size_t file_size(PlyValueType type) {
+  return static_cast<size_t>(ply_type_size_table[ply_code(type)]);
+}
 
 // A list's block: count items of the stored type, put at the stored offset.
-static unsigned char* ply_list_block(unsigned char* record, int32_t offset, PlyValueType stored_type, int32_t count) {
+static unsigned char *ply_list_block(unsigned char *record, int32_t offset, PlyValueType stored_type,
+                                     int32_t count) {
   size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(stored_type));
-  unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
+  unsigned char *block = static_cast<unsigned char *>(ply_checked_alloc(bytes));
   put_pointer(record + offset, block);
   return block;
 }
@@ -1220,7 +1276,7 @@ namespace {
 enum class Store : uint8_t { Copy1, Copy2, Copy4, Copy8, QuietFloat, Convert };
 
 struct ScalarStore {
-  uint32_t at;        // where its bytes start in the run
+  uint32_t at;  // where its bytes start in the run
   Store how;
   bool swap;          // its bytes are reversed first
   uint8_t size;       // its size in the file
@@ -1240,8 +1296,8 @@ struct PropertyPlan {
   PlyValueType value_type, stored_type, count_type, stored_count_type;
   uint8_t value_size, count_size;
   int32_t offset, count_offset;
-  bool finish;         // same-type items need their bytes reversed or float NaNs made quiet
-  bool count_byte;     // the count is a uchar, stored (if at all) as a uchar
+  bool finish;              // same-type items need their bytes reversed or float NaNs made quiet
+  bool count_byte;          // the count is a uchar, stored (if at all) as a uchar
   ConvertFn convert;        // item: file type to stored type
   ConvertFn convert_count;  // list: count type to stored count type
   CountFn count_of;         // list: the count's value
@@ -1257,7 +1313,8 @@ constexpr uint32_t kRunBytes = 1024;
 
 // The bytes of a description that its plan depends on: everything but the name.
 constexpr size_t kPlannedFrom = offsetof(PlyPropertyDesc, value_type);
-constexpr size_t kPlannedBytes = offsetof(PlyPropertyDesc, stored_count_offset) + sizeof(int32_t) - kPlannedFrom;
+constexpr size_t kPlannedBytes =
+    offsetof(PlyPropertyDesc, stored_count_offset) + sizeof(int32_t) - kPlannedFrom;
 
 static_assert(kPlannedBytes == 28, "a description's planned fields are seven 32-bit values");
 
@@ -1277,20 +1334,24 @@ struct Planned {
 };
 
 template <typename T>
-inline T load_bytes(const unsigned char* from) {
+inline T load_bytes(const unsigned char *from) {
   T v;
   std::memcpy(&v, from, sizeof v);
   return v;
 }
 
-inline const unsigned char* planned_bytes(const PlyPropertyDesc* property) {
-  return reinterpret_cast<const unsigned char*>(property) + kPlannedFrom;
+inline const unsigned char *planned_bytes(const PlyPropertyDesc *property) {
+  return reinterpret_cast<const unsigned char *>(property) + kPlannedFrom;
 }
 
-inline Planned planned_of(const PlyPropertyDesc* property, unsigned char flag) {
-  const unsigned char* from = planned_bytes(property);
-  return Planned{load_bytes<uint64_t>(from), load_bytes<uint64_t>(from + 8), load_bytes<uint64_t>(from + 16),
-                 load_bytes<uint32_t>(from + 24), flag, property->list_flag != 0};
+inline Planned planned_of(const PlyPropertyDesc *property, unsigned char flag) {
+  const unsigned char *from = planned_bytes(property);
+  return Planned{load_bytes<uint64_t>(from),
+                 load_bytes<uint64_t>(from + 8),
+                 load_bytes<uint64_t>(from + 16),
+                 load_bytes<uint32_t>(from + 24),
+                 flag,
+                 property->list_flag != 0};
 }
 
 struct Plan {
@@ -1298,12 +1359,12 @@ struct Plan {
   PlyEncoding encoding{};
   PlyEncoding host{};
   int32_t count = 0;
-  bool one_run = false;             // binary: the record is one run of scalars
-  bool one_list = false;            // binary: the record is one list
-  size_t capacity = 0;              // of the arrays, in properties
-  Planned* seen = nullptr;          // the descriptions planned
-  PropertyPlan* properties = nullptr;
-  ScalarStore* stores = nullptr;
+  bool one_run = false;     // binary: the record is one run of scalars
+  bool one_list = false;    // binary: the record is one list
+  size_t capacity = 0;      // of the arrays, in properties
+  Planned *seen = nullptr;  // the descriptions planned
+  PropertyPlan *properties = nullptr;
+  ScalarStore *stores = nullptr;
 };
 
 // One plan for the element read last (the reader is single-threaded by contract).
@@ -1315,11 +1376,11 @@ AsciiKind ascii_kind(PlyValueType type) {
 }
 
 template <typename T>
-void grow_plan_array(T*& array, size_t count) {
-  array = static_cast<T*>(ply_checked_realloc(array, ply_array_bytes(count, sizeof(T))));
+void grow_plan_array(T *&array, size_t count) {
+  array = static_cast<T *>(ply_checked_realloc(array, ply_array_bytes(count, sizeof(T))));
 }
 
-PropertyPlan plan_property(const PlyPropertyDesc& d, bool stored, bool reverse) {
+PropertyPlan plan_property(const PlyPropertyDesc &d, bool stored, bool reverse) {
   PropertyPlan p{};
   p.list = d.list_flag != 0;
   p.stored = stored;
@@ -1340,17 +1401,19 @@ PropertyPlan plan_property(const PlyPropertyDesc& d, bool stored, bool reverse) 
       p.convert = convert_table[ply_code(d.value_type)][ply_code(d.stored_type)];
     }
   }
-  p.count_regular = p.list && ply_valid_type(d.count_type) && (!stored || ply_valid_type(d.stored_count_type));
+  p.count_regular =
+      p.list && ply_valid_type(d.count_type) && (!stored || ply_valid_type(d.stored_count_type));
   if (p.count_regular) {
     p.count_size = static_cast<uint8_t>(file_size(d.count_type));
     p.count_of = count_table[ply_code(d.count_type)];
     if (stored) p.convert_count = convert_table[ply_code(d.count_type)][ply_code(d.stored_count_type)];
-    p.count_byte = d.count_type == PlyValueType::UChar && (!stored || d.stored_count_type == PlyValueType::UChar);
+    p.count_byte =
+        d.count_type == PlyValueType::UChar && (!stored || d.stored_count_type == PlyValueType::UChar);
   }
   return p;
 }
 
-ScalarStore plan_store(const PropertyPlan& p, uint32_t at, bool reverse) {
+ScalarStore plan_store(const PropertyPlan &p, uint32_t at, bool reverse) {
   ScalarStore s{at, Store::Convert, reverse && p.value_size > 1, p.value_size, p.offset, p.convert};
   if (p.same_type) {
     switch (p.value_type) {
@@ -1363,11 +1426,11 @@ ScalarStore plan_store(const PropertyPlan& p, uint32_t at, bool reverse) {
 }
 
 // Groups the binary scalars into runs: each run is read with one call.
-void plan_runs(Plan& plan, bool reverse) {
+void plan_runs(Plan &plan, bool reverse) {
   uint32_t stores = 0;
   int32_t i = 0;
   while (i < plan.count) {
-    PropertyPlan& first = plan.properties[i];
+    PropertyPlan &first = plan.properties[i];
     if (first.list || !first.items_regular) {
       ++i;
       continue;
@@ -1376,7 +1439,7 @@ void plan_runs(Plan& plan, bool reverse) {
     uint32_t bytes = 0;
     int32_t end = i;
     while (end < plan.count) {
-      const PropertyPlan& p = plan.properties[end];
+      const PropertyPlan &p = plan.properties[end];
       if (p.list || !p.items_regular || bytes + p.value_size > kRunBytes) break;
       if (p.stored) plan.stores[stores++] = plan_store(p, bytes, reverse);
       bytes += p.value_size;
@@ -1387,15 +1450,15 @@ void plan_runs(Plan& plan, bool reverse) {
     first.store_count = stores - first.first_store;
     first.run_of_words = true;
     for (uint32_t k = first.first_store; k < stores; ++k) {
-      const ScalarStore& store = plan.stores[k];
+      const ScalarStore &store = plan.stores[k];
       if (store.how != Store::Copy4 && store.how != Store::QuietFloat) first.run_of_words = false;
     }
     i = end;
   }
 }
 
-void make_plan(const PlyReader* reader, const PlyElementDesc* element) {
-  Plan& plan = ply_plan;
+void make_plan(const PlyReader *reader, const PlyElementDesc *element) {
+  Plan &plan = ply_plan;
   plan.valid = false;
   size_t count = element->property_count > 0 ? static_cast<size_t>(element->property_count) : 0;
   if (count > plan.capacity) {
@@ -1408,9 +1471,10 @@ void make_plan(const PlyReader* reader, const PlyElementDesc* element) {
   plan.encoding = reader->encoding;
   plan.host = ply_host_encoding;
   for (size_t i = 0; i < count; ++i) {
-    const PlyPropertyDesc& d = *element->properties[i];
+    const PlyPropertyDesc &d = *element->properties[i];
     plan.seen[i] = planned_of(&d, element->store_flags[i]);
-    plan.properties[i] = plan_property(d, element->store_flags[i] != 0, reader->encoding != ply_host_encoding);
+    plan.properties[i] =
+        plan_property(d, element->store_flags[i] != 0, reader->encoding != ply_host_encoding);
   }
   plan.one_run = false;
   plan.one_list = false;
@@ -1422,17 +1486,17 @@ void make_plan(const PlyReader* reader, const PlyElementDesc* element) {
   plan.valid = true;
 }
 
-inline bool plan_matches(const PlyReader* reader, const PlyElementDesc* element) {
-  const Plan& plan = ply_plan;
+inline bool plan_matches(const PlyReader *reader, const PlyElementDesc *element) {
+  const Plan &plan = ply_plan;
   if (!plan.valid || plan.count != element->property_count || plan.encoding != reader->encoding ||
       plan.host != ply_host_encoding)
     return false;
-  const Planned* seen = plan.seen;
-  const Planned* end = seen + plan.count;
-  PlyPropertyDesc* const* properties = element->properties;
-  const unsigned char* flags = element->store_flags;
+  const Planned *seen = plan.seen;
+  const Planned *end = seen + plan.count;
+  PlyPropertyDesc *const *properties = element->properties;
+  const unsigned char *flags = element->store_flags;
   for (; seen != end; ++seen, ++properties, ++flags) {
-    const unsigned char* now = planned_bytes(*properties);
+    const unsigned char *now = planned_bytes(*properties);
     uint64_t differ = (load_bytes<uint64_t>(now) ^ seen->a) | (load_bytes<uint64_t>(now + 8) ^ seen->b) |
                       static_cast<uint64_t>(*flags ^ seen->flag);
     if (seen->list)
@@ -1442,7 +1506,7 @@ inline bool plan_matches(const PlyReader* reader, const PlyElementDesc* element)
   return true;
 }
 
-inline const Plan& plan_for(const PlyReader* reader, const PlyElementDesc* element) {
+inline const Plan &plan_for(const PlyReader *reader, const PlyElementDesc *element) {
   if (!plan_matches(reader, element)) make_plan(reader, element);
   return ply_plan;
 }
@@ -1456,11 +1520,11 @@ inline const Plan& plan_for(const PlyReader* reader, const PlyElementDesc* eleme
 
 // The next word of the current ascii line, cut in place; a line with no word
 // left ends as an early end of file would.
-static inline char* ply_next_word(char*& cursor, size_t& length) {
-  char* p = cursor;
+static inline char *ply_next_word(char *&cursor, size_t &length) {
+  char *p = cursor;
   while (*p == ' ') ++p;
   if (*p == '\0') ply_ascii_line_ended();
-  char* word = p;
+  char *word = p;
   while (*p != ' ' && *p != '\0') ++p;
   length = static_cast<size_t>(p - word);
   if (*p != '\0') *p++ = '\0';
@@ -1469,13 +1533,13 @@ static inline char* ply_next_word(char*& cursor, size_t& length) {
 }
 
 // The next word of the line read as an integer, as get_ascii_item reads it.
-static inline int64_t ply_next_ascii_integer(char*& cursor) {
-  char* p = cursor;
+static inline int64_t ply_next_ascii_integer(char *&cursor) {
+  char *p = cursor;
   while (*p == ' ') ++p;
   if (*p == '\0') ply_ascii_line_ended();
-  const char* end = nullptr;
+  const char *end = nullptr;
   int64_t value = ply_parse_integer<true>(p, &end);
-  p = const_cast<char*>(end);
+  p = const_cast<char *>(end);
   while (*p != ' ' && *p != '\0') ++p;  // what follows the digits in the word
   cursor = *p != '\0' ? p + 1 : p;
   return value;
@@ -1483,22 +1547,22 @@ static inline int64_t ply_next_ascii_integer(char*& cursor) {
 
 // The next word of the line read as a floating value, as get_ascii_item reads
 // it: a plain decimal word at once, anything else through ply_atof.
-static inline double ply_next_ascii_floating(char*& cursor) {
-  char* p = cursor;
+static inline double ply_next_ascii_floating(char *&cursor) {
+  char *p = cursor;
   while (*p == ' ') ++p;
   if (*p == '\0') ply_ascii_line_ended();
   double value;
-  const char* end = nullptr;
+  const char *end = nullptr;
   if (ply_plain_decimal(p, &end, &value) && (*end == ' ' || *end == '\0')) {
-    cursor = const_cast<char*>(*end != '\0' ? end + 1 : end);
+    cursor = const_cast<char *>(*end != '\0' ? end + 1 : end);
     return value;
   }
   size_t length = 0;
-  char* word = ply_next_word(cursor, length);
+  char *word = ply_next_word(cursor, length);
   return ply_atof(word, length);
 }
 
-[[noreturn]] static void ply_bad_ascii_word(char*& cursor, PlyValueType type) {
+[[noreturn]] static void ply_bad_ascii_word(char *&cursor, PlyValueType type) {
   size_t length = 0;
   ply_next_word(cursor, length);  // an empty line ends first, as the word is read first
   ply_bad_ascii_type(type);
@@ -1506,8 +1570,8 @@ static inline double ply_next_ascii_floating(char*& cursor) {
 
 // The next item of the line as get_ascii_item reads it, stored (when
 // `destination` is not null) as store_item stores it.
-static inline void ply_ascii_item(char*& cursor, AsciiKind kind, PlyValueType type, unsigned char* destination,
-                                  PlyValueType stored_type) {
+static inline void ply_ascii_item(char *&cursor, AsciiKind kind, PlyValueType type,
+                                  unsigned char *destination, PlyValueType stored_type) {
   if (kind == AsciiKind::Integer) {
     int64_t value = ply_next_ascii_integer(cursor);
     if (destination == nullptr) return;
@@ -1532,8 +1596,8 @@ static inline void ply_ascii_item(char*& cursor, AsciiKind kind, PlyValueType ty
 }
 
 // A list's count, stored when `destination` is not null; its value is the item's int value.
-static inline int32_t ply_ascii_count(char*& cursor, AsciiKind kind, PlyValueType type, unsigned char* destination,
-                                      PlyValueType stored_type) {
+static inline int32_t ply_ascii_count(char *&cursor, AsciiKind kind, PlyValueType type,
+                                      unsigned char *destination, PlyValueType stored_type) {
   Item item;
   if (kind == AsciiKind::Integer)
     item = ply_integer_item(ply_next_ascii_integer(cursor), type);
@@ -1546,41 +1610,43 @@ static inline int32_t ply_ascii_count(char*& cursor, AsciiKind kind, PlyValueTyp
 }
 
 // A list of `count` items cannot take fewer than 2 * count - 1 bytes of the line.
-static inline void ply_ascii_list_must_fit(const char* cursor, int32_t count) {
+static inline void ply_ascii_list_must_fit(const char *cursor, int32_t count) {
   size_t left = ply_line_length - static_cast<size_t>(cursor - ply_line_buffer);
   if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(left) + 1) / 2) ply_ascii_line_ended();
 }
 
-static void ply_read_ascii_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
-  const Plan& plan = plan_for(reader, element);
+static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+  const Plan &plan = plan_for(reader, element);
   if (!ply_read_line(reader->stream)) ply_ascii_line_ended();
-  unsigned char* base = static_cast<unsigned char*>(record);
-  char* cursor = ply_line_buffer;
+  unsigned char *base = static_cast<unsigned char *>(record);
+  char *cursor = ply_line_buffer;
   for (int32_t i = 0; i < plan.count; ++i) {
-    const PropertyPlan& p = plan.properties[i];
+    const PropertyPlan &p = plan.properties[i];
     if (!p.list) {
       ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? base + p.offset : nullptr, p.stored_type);
       continue;
     }
-    int32_t count = ply_ascii_count(cursor, p.count_kind, p.count_type, p.stored ? base + p.count_offset : nullptr,
-                                    p.stored_count_type);
+    int32_t count = ply_ascii_count(cursor, p.count_kind, p.count_type,
+                                    p.stored ? base + p.count_offset : nullptr, p.stored_count_type);
     if (count <= 0) {
       if (p.stored) put_pointer(base + p.offset, nullptr);
       continue;
     }
     ply_ascii_list_must_fit(cursor, count);
     if (!p.stored) {
-      for (int32_t k = 0; k < count; ++k) ply_ascii_item(cursor, p.value_kind, p.value_type, nullptr, p.stored_type);
+      for (int32_t k = 0; k < count; ++k)
+        ply_ascii_item(cursor, p.value_kind, p.value_type, nullptr, p.stored_type);
       continue;
     }
-    unsigned char* block = ply_list_block(base, p.offset, p.stored_type, count);
+    unsigned char *block = ply_list_block(base, p.offset, p.stored_type, count);
     size_t step = stored_size(p.stored_type);
     for (int32_t k = 0; k < count; ++k)
-      ply_ascii_item(cursor, p.value_kind, p.value_type, block + static_cast<size_t>(k) * step, p.stored_type);
+      ply_ascii_item(cursor, p.value_kind, p.value_type, block + static_cast<size_t>(k) * step,
+                     p.stored_type);
   }
 }
 
-void ply_read_ascii_record(PlyReader* reader, void* record) {
+void ply_read_ascii_record(PlyReader *reader, void *record) {
   ply_read_ascii_element(reader, ply_current_or_fail(reader), record);
 }
 
@@ -1591,7 +1657,7 @@ namespace {
 
 // Items read straight into a block of their own type: in host order, with any
 // signalling float NaN made quiet, as converting them one by one would.
-void finish_same_type_items(unsigned char* block, size_t count, PlyValueType type, bool reverse) {
+void finish_same_type_items(unsigned char *block, size_t count, PlyValueType type, bool reverse) {
   size_t size = file_size(type);
   if (reverse && size == 4) {
     for (size_t k = 0; k < count; ++k) ply_swap_item(block + k * 4, 4);
@@ -1608,8 +1674,8 @@ void finish_same_type_items(unsigned char* block, size_t count, PlyValueType typ
 }
 
 // Puts items of one type (bytes in file order) at destination + k * step.
-void convert_items(unsigned char* bytes, size_t count, const PropertyPlan& p, bool reverse, unsigned char* destination,
-                   size_t step) {
+void convert_items(unsigned char *bytes, size_t count, const PropertyPlan &p, bool reverse,
+                   unsigned char *destination, size_t step) {
   size_t size = p.value_size;
   if (reverse)
     for (size_t k = 0; k < count; ++k) ply_swap_item(bytes + k * size, size);
@@ -1618,9 +1684,10 @@ void convert_items(unsigned char* bytes, size_t count, const PropertyPlan& p, bo
 
 // Stores one scalar of a run. The run's bytes may be stdio's own buffer, so
 // they are only read.
-[[gnu::always_inline]] inline void apply_store(const ScalarStore& s, const unsigned char* run, unsigned char* base) {
-  const unsigned char* from = run + s.at;
-  unsigned char* to = base + s.offset;
+[[gnu::always_inline]] inline void apply_store(const ScalarStore &s, const unsigned char *run,
+                                               unsigned char *base) {
+  const unsigned char *from = run + s.at;
+  unsigned char *to = base + s.offset;
   switch (s.how) {
     case Store::Copy1: *to = *from; break;
     case Store::Copy2: {
@@ -1667,13 +1734,14 @@ constexpr uint64_t kListCheckBytes = 1u << 16;
 // Reads a run of scalars with one call and stores the selected ones. A short
 // read stores the items it holds whole, as reading them one by one would, and
 // fails where that would.
-static inline void ply_read_scalar_run(FILE* stream, const Plan& plan, const PropertyPlan& first, unsigned char* base) {
-  const ScalarStore* s = plan.stores + first.first_store;
-  const ScalarStore* end = s + first.store_count;
+static inline void ply_read_scalar_run(FILE *stream, const Plan &plan, const PropertyPlan &first,
+                                       unsigned char *base) {
+  const ScalarStore *s = plan.stores + first.first_store;
+  const ScalarStore *end = s + first.store_count;
   size_t bytes = first.run_bytes;
   if (ply_buffered(stream) >= bytes) {
     // Read where stdio holds them, as getc_unlocked would take them.
-    const unsigned char* run = reinterpret_cast<const unsigned char*>(ply_buffer_start(stream));
+    const unsigned char *run = reinterpret_cast<const unsigned char *>(ply_buffer_start(stream));
     if (first.run_of_words) {
       // The usual vertex: floats and ints as they are, or byte-swapped.
       for (; s != end; ++s) {
@@ -1699,7 +1767,7 @@ static inline void ply_read_scalar_run(FILE* stream, const Plan& plan, const Pro
 }
 
 // Skips a list's items, read in chunks.
-static void ply_skip_items(FILE* stream, size_t count, size_t size) {
+static void ply_skip_items(FILE *stream, size_t count, size_t size) {
   unsigned char chunk[4096];
   size_t per_chunk = sizeof chunk / size;
   while (count > 0) {
@@ -1710,9 +1778,9 @@ static void ply_skip_items(FILE* stream, size_t count, size_t size) {
 }
 
 // A list's items, after its count (positive), the general way.
-[[gnu::noinline]] static void ply_read_list_items(PlyReader* reader, const PropertyPlan& p, unsigned char* base,
-                                                  int32_t count, bool reverse) {
-  FILE* stream = reader->stream;
+[[gnu::noinline]] static void ply_read_list_items(PlyReader *reader, const PropertyPlan &p,
+                                                  unsigned char *base, int32_t count, bool reverse) {
+  FILE *stream = reader->stream;
   if (!ply_valid_type(p.value_type)) {
     int code = ply_code(p.value_type);
     if (code < 0 || code > 8) ply_bad_binary_type(p.value_type);
@@ -1728,7 +1796,7 @@ static void ply_skip_items(FILE* stream, size_t count, size_t size) {
     int64_t left = ply_bytes_left(stream);
     if (left >= 0 && file_bytes > static_cast<uint64_t>(left)) ply_fread_failed();
   }
-  unsigned char* block = ply_list_block(base, p.offset, p.stored_type, count);
+  unsigned char *block = ply_list_block(base, p.offset, p.stored_type, count);
   if (!p.items_regular) {
     // A bad stored type: the first item is read, and storing it fails.
     store_item(block, p.stored_type, binary_item(stream, reader->encoding, p.value_type));
@@ -1745,7 +1813,7 @@ static void ply_skip_items(FILE* stream, size_t count, size_t size) {
   unsigned char chunk[4096];
   size_t per_chunk = sizeof chunk / size;
   size_t remaining = static_cast<size_t>(count);
-  unsigned char* destination = block;
+  unsigned char *destination = block;
   while (remaining > 0) {
     size_t n = remaining < per_chunk ? remaining : per_chunk;
     size_t got = ply_take(stream, chunk, n * size);
@@ -1759,7 +1827,8 @@ static void ply_skip_items(FILE* stream, size_t count, size_t size) {
   }
 }
 
-[[gnu::noinline]] static int32_t ply_read_list_count(PlyReader* reader, const PropertyPlan& p, unsigned char* base) {
+[[gnu::noinline]] static int32_t ply_read_list_count(PlyReader *reader, const PropertyPlan &p,
+                                                     unsigned char *base) {
   if (p.count_regular) {
     unsigned char bytes[8];
     ply_read_item_bytes(reader->stream, reader->encoding, p.count_type, bytes);
@@ -1771,7 +1840,8 @@ static void ply_skip_items(FILE* stream, size_t count, size_t size) {
   return item.int_value;
 }
 
-static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p, unsigned char* base, bool reverse) {
+static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p, unsigned char *base,
+                                        bool reverse) {
   int32_t count;
   if (p.count_byte) {
     // A uchar count, the usual face list's.
@@ -1789,7 +1859,7 @@ static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p
   if (p.stored && p.same_type && static_cast<uint64_t>(count) * p.value_size <= kListCheckBytes) {
     // A short list of the stored type: its bytes go straight into its block.
     size_t bytes = static_cast<size_t>(count) * p.value_size;
-    unsigned char* block = static_cast<unsigned char*>(ply_checked_alloc(bytes));
+    unsigned char *block = static_cast<unsigned char *>(ply_checked_alloc(bytes));
     put_pointer(base + p.offset, block);
     size_t got = ply_take(reader->stream, block, bytes);
     if (p.finish) {
@@ -1806,11 +1876,11 @@ static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p
   ply_read_list_items(reader, p, base, count, reverse);
 }
 
-[[gnu::noinline]] static void ply_read_binary_properties(PlyReader* reader, const Plan& plan, unsigned char* base,
-                                                         bool reverse) {
+[[gnu::noinline]] static void ply_read_binary_properties(PlyReader *reader, const Plan &plan,
+                                                         unsigned char *base, bool reverse) {
   int32_t i = 0;
   while (i < plan.count) {
-    const PropertyPlan& p = plan.properties[i];
+    const PropertyPlan &p = plan.properties[i];
     if (p.run_end > i) {
       ply_read_scalar_run(reader->stream, plan, p, base);
       i = p.run_end;
@@ -1826,9 +1896,9 @@ static inline void ply_read_binary_list(PlyReader* reader, const PropertyPlan& p
   }
 }
 
-static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDesc* element, void* record) {
-  const Plan& plan = plan_for(reader, element);
-  unsigned char* base = static_cast<unsigned char*>(record);
+static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+  const Plan &plan = plan_for(reader, element);
+  unsigned char *base = static_cast<unsigned char *>(record);
   bool reverse = reader->encoding != ply_host_encoding;
   // The usual vertex and face records, straight to their reading.
   if (plan.one_run) return ply_read_scalar_run(reader->stream, plan, plan.properties[0], base);
@@ -1836,12 +1906,12 @@ static inline void ply_read_binary_element(PlyReader* reader, const PlyElementDe
   ply_read_binary_properties(reader, plan, base, reverse);
 }
 
-void ply_read_binary_record(PlyReader* reader, void* record) {
+void ply_read_binary_record(PlyReader *reader, void *record) {
   ply_read_binary_element(reader, ply_current_or_fail(reader), record);
 }
 
-void ply_get_element(PlyReader* reader, void* record) {
-  const PlyElementDesc* element = ply_current_or_fail(reader);
+void ply_get_element(PlyReader *reader, void *record) {
+  const PlyElementDesc *element = ply_current_or_fail(reader);
   if (reader->encoding == PlyEncoding::Ascii)
     ply_read_ascii_element(reader, element, record);
   else

@@ -33,14 +33,12 @@ DWORD behaviourFlags(IDirect3D9 *direct3d) {
     return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
   }
   return (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) ? D3DCREATE_HARDWARE_VERTEXPROCESSING
-                                                          : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+                                                         : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 }
 
 }  // namespace
 
-bool createDevice(Renderer &renderer) {
-  return createDeviceOn(renderer, Direct3DCreate9(D3D_SDK_VERSION));
-}
+bool createDevice(Renderer &renderer) { return createDeviceOn(renderer, Direct3DCreate9(D3D_SDK_VERSION)); }
 
 bool createDeviceOn(Renderer &renderer, IDirect3D9 *direct3d) {
   if (direct3d == nullptr) {
@@ -54,8 +52,8 @@ bool createDeviceOn(Renderer &renderer, IDirect3D9 *direct3d) {
   }
   DWORD flags = behaviourFlags(direct3d);
   D3DPRESENT_PARAMETERS parameters = presentationParameters(renderer);
-  HRESULT result = direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, renderer.window,
-                                          flags, &parameters, &renderer.device);
+  HRESULT result = direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, renderer.window, flags,
+                                          &parameters, &renderer.device);
   direct3d->Release();
   if (FAILED(result) || renderer.device == nullptr) {
     return false;

@@ -33,8 +33,7 @@ void drawScene(Renderer &renderer) {
 
   // The light goes to the program as a position (w = 0), not as a direction.
   const D3DXVECTOR4 eye(renderer.eye.x, renderer.eye.y, renderer.eye.z, 0.0f);
-  const D3DXVECTOR4 light(renderer.lightPosition.x, renderer.lightPosition.y,
-                          renderer.lightPosition.z, 0.0f);
+  const D3DXVECTOR4 light(renderer.lightPosition.x, renderer.lightPosition.y, renderer.lightPosition.z, 0.0f);
   ID3DXConstantTable *constants = renderer.vsConstants;
   constants->SetMatrix(device, renderer.hWorldViewProj, &worldViewProjection);
   constants->SetMatrix(device, renderer.hWorld, &renderer.world);

@@ -7,8 +7,8 @@ namespace {
 void sendTerm(Renderer &renderer, int term) {
   const float intensity = renderer.termIntensity[term];
   const D3DXVECTOR4 &colour = renderer.termColor[term];
-  renderer.termSent[term] = D3DXVECTOR4(intensity * colour.x, intensity * colour.y, intensity * colour.z,
-                                        intensity * colour.w);
+  renderer.termSent[term] =
+      D3DXVECTOR4(intensity * colour.x, intensity * colour.y, intensity * colour.z, intensity * colour.w);
   renderer.psConstants->SetVector(renderer.device, renderer.hTermIC[term], &renderer.termSent[term]);
 }
 

@@ -18,8 +18,8 @@ HRESULT opaqueCopy(IDirect3DDevice9 *device, IDirect3DSurface9 *backBuffer, IDir
   D3DSURFACE_DESC desc;
   HRESULT result = backBuffer->GetDesc(&desc);
   if (SUCCEEDED(result)) {
-    result = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy,
-                                                 nullptr);
+    result = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                 copy, nullptr);
   }
   if (SUCCEEDED(result)) {
     result = device->GetRenderTargetData(backBuffer, *copy);
@@ -29,7 +29,8 @@ HRESULT opaqueCopy(IDirect3DDevice9 *device, IDirect3DSurface9 *backBuffer, IDir
     result = (*copy)->LockRect(&locked, nullptr, 0);
     if (SUCCEEDED(result)) {
       for (UINT y = 0; y < desc.Height; ++y) {
-        BYTE *row = static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * static_cast<size_t>(locked.Pitch);
+        BYTE *row =
+            static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * static_cast<size_t>(locked.Pitch);
         for (UINT x = 0; x < desc.Width; ++x) {
           row[4 * x + 3] = 0xFF;  // B, G, R, A in memory
         }

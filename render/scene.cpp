@@ -23,7 +23,8 @@ void placeEye(Renderer &renderer, const D3DXVECTOR3 &eye) {
 // towards +z) and pitch (towards +y).
 D3DXVECTOR3 eyeAt(const Renderer &renderer, float yaw, float pitch, float distance) {
   const float across = distance * std::cos(pitch);
-  return D3DXVECTOR3(renderer.lookAt.x + across * std::sin(yaw), renderer.lookAt.y + distance * std::sin(pitch),
+  return D3DXVECTOR3(renderer.lookAt.x + across * std::sin(yaw),
+                     renderer.lookAt.y + distance * std::sin(pitch),
                      renderer.lookAt.z + across * std::cos(yaw));
 }
 

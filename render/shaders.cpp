@@ -31,8 +31,8 @@ ID3DXBuffer *compileProgram(const wchar_t *path, const char *profile, ID3DXConst
                             std::string *messageText = nullptr) {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
-  HRESULT result = D3DXCompileShaderFromFileW(path, nullptr, nullptr, "Main", profile,
-                                              D3DXSHADER_DEBUG, &code, &messages, constants);
+  HRESULT result = D3DXCompileShaderFromFileW(path, nullptr, nullptr, "Main", profile, D3DXSHADER_DEBUG,
+                                              &code, &messages, constants);
   if (messages != nullptr) {
     if (messageText != nullptr) {
       appendMessages(messages, messageText);
@@ -114,8 +114,8 @@ bool makePair(IDirect3DDevice9 *device, ShaderPair &pair, std::string &messages)
     }
   }
   if (made) {
-    HRESULT result =
-        device->CreatePixelShader(static_cast<const DWORD *>(pixelCode->GetBufferPointer()), &pair.pixelShader);
+    HRESULT result = device->CreatePixelShader(static_cast<const DWORD *>(pixelCode->GetBufferPointer()),
+                                               &pair.pixelShader);
     if (FAILED(result)) {
       appendFailure("CreatePixelShader", result, &messages);
       pair.pixelShader = nullptr;
@@ -153,8 +153,8 @@ bool createVertexShader(Renderer &renderer) {
   if (code == nullptr) {
     return false;
   }
-  HRESULT result = renderer.device->CreateVertexShader(
-      static_cast<const DWORD *>(code->GetBufferPointer()), &renderer.vertexShader);
+  HRESULT result = renderer.device->CreateVertexShader(static_cast<const DWORD *>(code->GetBufferPointer()),
+                                                       &renderer.vertexShader);
   code->Release();
   if (FAILED(result)) {
     return false;
@@ -169,8 +169,8 @@ bool createPixelShader(Renderer &renderer) {
   if (code == nullptr) {
     return false;
   }
-  HRESULT result = renderer.device->CreatePixelShader(
-      static_cast<const DWORD *>(code->GetBufferPointer()), &renderer.pixelShader);
+  HRESULT result = renderer.device->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
+                                                      &renderer.pixelShader);
   code->Release();
   if (FAILED(result)) {
     return false;

@@ -3,7 +3,7 @@
 
 #include "tools/meshshapes.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: meshgen DIRECTORY\n");
     return 2;

@@ -26,9 +26,9 @@ struct Mesh {
 enum class Encoding { Ascii, BinaryLittleEndian, BinaryBigEndian };
 
 struct CatalogueEntry {
-  const char* name;      // file name inside data/
-  int shape;             // 0 pebble, 1 ring, 2 spire
-  int detail;            // shape-specific resolution
+  const char *name;  // file name inside data/
+  int shape;         // 0 pebble, 1 ring, 2 spire
+  int detail;        // shape-specific resolution
   Encoding encoding;
   bool extraProperties;  // confidence and intensity per vertex, as scanners write
 };
@@ -40,9 +40,9 @@ extern const std::array<CatalogueEntry, 8> kFiles;
 Mesh buildMesh(int shape, int detail);
 
 // The PLY file's bytes for one catalogue entry.
-std::string plyBytes(const CatalogueEntry& entry, const Mesh& mesh);
+std::string plyBytes(const CatalogueEntry &entry, const Mesh &mesh);
 
 // Writes the eight files into directory (which must exist); false on a write error.
-bool writeCatalogue(const std::string& directory);
+bool writeCatalogue(const std::string &directory);
 
 }  // namespace meshshapes

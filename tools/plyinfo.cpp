@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* encodingName(PlyEncoding encoding) {
+const char *encodingName(PlyEncoding encoding) {
   switch (encoding) {
     case PlyEncoding::Ascii: return "ascii";
     case PlyEncoding::BinaryBigEndian: return "binary_big_endian";
@@ -22,22 +22,24 @@ const char* encodingName(PlyEncoding encoding) {
   return "unknown";
 }
 
-const char* typeName(PlyValueType type) {
+const char *typeName(PlyValueType type) {
   int code = static_cast<int>(type);
   return code >= 0 && code <= 8 ? ply_type_name_table[code] : "invalid";
 }
 
-void printHeader(const PlyReader& reader) {
-  std::printf("  format %s %.1f\n", encodingName(reader.encoding), static_cast<double>(reader.format_version));
+void printHeader(const PlyReader &reader) {
+  std::printf("  format %s %.1f\n", encodingName(reader.encoding),
+              static_cast<double>(reader.format_version));
   for (int i = 0; i < reader.comment_count; ++i) std::printf("  comment %s\n", reader.comment_texts[i]);
   for (int i = 0; i < reader.info_count; ++i) std::printf("  obj_info %s\n", reader.info_texts[i]);
   for (int i = 0; i < reader.element_count; ++i) {
-    const PlyElementDesc& element = *reader.elements[i];
+    const PlyElementDesc &element = *reader.elements[i];
     std::printf("  element %s %d\n", element.element_name, element.record_count);
     for (int k = 0; k < element.property_count; ++k) {
-      const PlyPropertyDesc& p = *element.properties[k];
+      const PlyPropertyDesc &p = *element.properties[k];
       if (p.list_flag)
-        std::printf("    property list %s %s %s\n", typeName(p.count_type), typeName(p.value_type), p.property_name);
+        std::printf("    property list %s %s %s\n", typeName(p.count_type), typeName(p.value_type),
+                    p.property_name);
       else
         std::printf("    property %s %s\n", typeName(p.value_type), p.property_name);
     }
@@ -45,13 +47,13 @@ void printHeader(const PlyReader& reader) {
 }
 
 // Describes one file; true when it imports as a mesh.
-bool inspect(const char* path) {
+bool inspect(const char *path) {
   std::printf("%s\n", path);
-  FILE* stream = openMeshFile(path);
+  FILE *stream = openMeshFile(path);
   if (stream != nullptr) {
     int count = 0;
-    char** names = nullptr;
-    PlyReader* reader = ply_open_header(stream, &count, &names);
+    char **names = nullptr;
+    PlyReader *reader = ply_open_header(stream, &count, &names);
     if (reader != nullptr) {
       printHeader(*reader);
       for (int i = 0; i < count; ++i) std::free(names[i]);
@@ -62,8 +64,8 @@ bool inspect(const char* path) {
   }
   std::fflush(stdout);
 
-  MeshVertex* vertices = nullptr;
-  MeshFace* faces = nullptr;
+  MeshVertex *vertices = nullptr;
+  MeshFace *faces = nullptr;
   int32_t vertexCount = 0, faceCount = 0;
   MeshImportResult result;
   if (!importPlyMeshExplained(path, &vertices, &vertexCount, &faces, &faceCount, &result)) {
@@ -80,7 +82,7 @@ bool inspect(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: plyinfo FILE...\n");
     return 2;

@@ -112,8 +112,7 @@ INT_PTR CALLBACK settingsPanelProc(HWND dialog, UINT message, WPARAM wParam, LPA
         onScroll(*panel, reinterpret_cast<HWND>(lParam));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return FALSE;
 }

@@ -25,9 +25,10 @@ Renderer *setUp() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"frameBench";
   RegisterClassExW(&windowClass);
-  renderer.window = CreateWindowExW(WS_EX_CLIENTEDGE, L"frameBench", L"frame bench",
-                                    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, 640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+  renderer.window =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"frameBench", L"frame bench",
+                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                      640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
   renderer.width = 640;
   renderer.height = 480;
   renderer.lightAxis = RotationAxis::Y;
@@ -56,8 +57,8 @@ void BM_RenderFrame(benchmark::State &state) {
     glFinish();
   }
   const MeshBuffers &mesh = *renderer->meshes[static_cast<size_t>(state.range(0))];
-  state.SetLabel(meshCatalogue()[static_cast<size_t>(state.range(0))] + ", " + std::to_string(mesh.faceCount) +
-                 " triangles");
+  state.SetLabel(meshCatalogue()[static_cast<size_t>(state.range(0))] + ", " +
+                 std::to_string(mesh.faceCount) + " triangles");
 }
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

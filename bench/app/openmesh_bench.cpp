@@ -34,9 +34,10 @@ Renderer *setUp() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"openMeshBench";
   RegisterClassExW(&windowClass);
-  renderer.window = CreateWindowExW(WS_EX_CLIENTEDGE, L"openMeshBench", L"open mesh bench",
-                                    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, 640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
+  renderer.window =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"openMeshBench", L"open mesh bench",
+                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                      640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
   renderer.width = 640;
   renderer.height = 480;
   renderer.lightAxis = RotationAxis::Y;
@@ -62,9 +63,9 @@ void torusPoint(int ring, int side, float *xyz) {
 
 // The torus as a PLY file in the temporary folder, written on first use.
 std::string torusFile(bool binary) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / (binary ? "glintwork-torus-1m-le.ply" : "glintwork-torus-1m.ply"))
-          .string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            (binary ? "glintwork-torus-1m-le.ply" : "glintwork-torus-1m.ply"))
+                               .string();
   if (std::filesystem::exists(path)) return path;
   FILE *file = std::fopen(path.c_str(), "wb");
   std::fprintf(file,
@@ -75,15 +76,18 @@ std::string torusFile(bool binary) {
     for (int j = 0; j < kSides; ++j) {
       float xyz[3];
       torusPoint(i, j, xyz);
-      if (binary) std::fwrite(xyz, sizeof xyz, 1, file);
-      else std::fprintf(file, "%g %g %g\n", xyz[0], xyz[1], xyz[2]);
+      if (binary)
+        std::fwrite(xyz, sizeof xyz, 1, file);
+      else
+        std::fprintf(file, "%g %g %g\n", xyz[0], xyz[1], xyz[2]);
     }
   }
   for (int i = 0; i < kRings; ++i) {
     for (int j = 0; j < kSides; ++j) {
       // Counter-clockwise seen from outside, as the catalogue's faces.
       const int32_t quad[4] = {i * kSides + j, i * kSides + (j + 1) % kSides,
-                               ((i + 1) % kRings) * kSides + (j + 1) % kSides, ((i + 1) % kRings) * kSides + j};
+                               ((i + 1) % kRings) * kSides + (j + 1) % kSides,
+                               ((i + 1) % kRings) * kSides + j};
       if (binary) {
         std::fputc(4, file);
         std::fwrite(quad, sizeof quad, 1, file);
@@ -112,8 +116,9 @@ void BM_OpenMesh(benchmark::State &state) {
     }
   }
   const MeshBuffers &mesh = *renderer->meshes[openedMeshSlot];
-  state.SetLabel(std::string(binary ? "binary little-endian" : "ascii") + ", " + std::to_string(mesh.vertexCount) +
-                 " vertices, " + std::to_string(mesh.faceCount) + " triangles");
+  state.SetLabel(std::string(binary ? "binary little-endian" : "ascii") + ", " +
+                 std::to_string(mesh.vertexCount) + " vertices, " + std::to_string(mesh.faceCount) +
+                 " triangles");
 }
 BENCHMARK(BM_OpenMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 

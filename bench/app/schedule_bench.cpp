@@ -72,13 +72,15 @@ int main(int argc, char **argv) {
   }
 
   std::vector<double> intervals;
-  for (size_t i = 1; i < presents.size(); ++i) intervals.push_back(milliseconds(presents[i] - presents[i - 1]));
+  for (size_t i = 1; i < presents.size(); ++i)
+    intervals.push_back(milliseconds(presents[i] - presents[i - 1]));
   std::vector<double> sorted = intervals;
   std::sort(sorted.begin(), sorted.end());
   double sum = 0;
   for (double interval : intervals) sum += interval;
   const size_t frames = presents.size() - 1;  // frames drawn after the window's first, within it
-  std::printf("time from process start to the first Present: %.1f ms\n", milliseconds(firstPresent - started));
+  std::printf("time from process start to the first Present: %.1f ms\n",
+              milliseconds(firstPresent - started));
   std::printf("frames drawn in %.1f s after one second of warm-up: %zu (%.2f per second)\n", seconds, frames,
               static_cast<double>(frames) / seconds);
   std::printf("frame interval: mean %.3f ms, 99th percentile %.3f ms, max %.3f ms\n",

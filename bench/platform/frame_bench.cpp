@@ -44,8 +44,8 @@ void makeMesh(std::vector<Vertex> *vertices, std::vector<uint16_t> *indices) {
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < sides; ++j) {
       auto at = [&](int a, int b) { return uint16_t(((a % rings) * sides) + (b % sides)); };
-      indices->insert(indices->end(), {at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j), at(i, j + 1),
-                                       at(i + 1, j + 1)});
+      indices->insert(indices->end(),
+                      {at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
     }
 }
 
@@ -156,10 +156,10 @@ void BM_LayerFrame(benchmark::State &state) {
   makeMesh(&vertices, &indices);
   IDirect3DVertexBuffer9 *vb = nullptr;
   IDirect3DIndexBuffer9 *ib = nullptr;
-  device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL,
-                             D3DPOOL_MANAGED, &vb, nullptr);
-  device->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
-                            nullptr);
+  device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY,
+                             D3DFVF_XYZ | D3DFVF_NORMAL, D3DPOOL_MANAGED, &vb, nullptr);
+  device->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                            &ib, nullptr);
   void *p = nullptr;
   vb->Lock(0, 0, &p, 0);
   std::memcpy(p, vertices.data(), vertices.size() * sizeof(Vertex));
@@ -177,13 +177,14 @@ void BM_LayerFrame(benchmark::State &state) {
   ID3DXConstantTable *vsTable = nullptr, *psTable = nullptr;
   using blinnphong_hlsl::kPixel;
   using blinnphong_hlsl::kVertex;
-  D3DXCompileShader(kVertex, UINT(std::strlen(kVertex)), nullptr, nullptr, "Main", "vs_1_0", 0, &vsCode, nullptr,
-                    &vsTable);
-  D3DXCompileShader(kPixel, UINT(std::strlen(kPixel)), nullptr, nullptr, "Main", "ps_2_0", 0, &psCode, nullptr,
-                    &psTable);
+  D3DXCompileShader(kVertex, UINT(std::strlen(kVertex)), nullptr, nullptr, "Main", "vs_1_0", 0, &vsCode,
+                    nullptr, &vsTable);
+  D3DXCompileShader(kPixel, UINT(std::strlen(kPixel)), nullptr, nullptr, "Main", "ps_2_0", 0, &psCode,
+                    nullptr, &psTable);
   IDirect3DVertexShader9 *vs = nullptr;
   IDirect3DPixelShader9 *ps = nullptr;
-  if (!vsCode || !psCode || FAILED(device->CreateVertexShader(static_cast<DWORD *>(vsCode->GetBufferPointer()), &vs)) ||
+  if (!vsCode || !psCode ||
+      FAILED(device->CreateVertexShader(static_cast<DWORD *>(vsCode->GetBufferPointer()), &vs)) ||
       FAILED(device->CreatePixelShader(static_cast<DWORD *>(psCode->GetBufferPointer()), &ps))) {
     state.SkipWithError("shaders failed");
     return;
@@ -208,7 +209,8 @@ void BM_LayerFrame(benchmark::State &state) {
     device->SetIndices(ib);
     device->SetPixelShader(ps);
     device->SetVertexShader(vs);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(vertices.size()), 0, UINT(indices.size() / 3));
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(vertices.size()), 0,
+                                 UINT(indices.size() / 3));
     device->SetPixelShader(nullptr);
     device->SetVertexShader(nullptr);
     device->EndScene();
@@ -248,7 +250,8 @@ void BM_DirectGLFrame(benchmark::State &state) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_Window *window = SDL_CreateWindow("direct", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window *window =
+      SDL_CreateWindow("direct", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context) {
     state.SkipWithError(SDL_GetError());
@@ -279,7 +282,8 @@ void BM_DirectGLFrame(benchmark::State &state) {
     return;
   }
   glUseProgram(program);
-  const GLint position = glGetAttribLocation(program, "position"), normal = glGetAttribLocation(program, "normal");
+  const GLint position = glGetAttribLocation(program, "position"),
+              normal = glGetAttribLocation(program, "normal");
   glEnableVertexAttribArray(position);
   glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
   glEnableVertexAttribArray(normal);

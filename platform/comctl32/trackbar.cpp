@@ -28,10 +28,10 @@ constexpr int kChannelInset = 8;
 constexpr int kChannelTop = 9;
 constexpr int kChannelHeight = 4;
 constexpr int kThumbWidth = 11;
-constexpr int kThumbTop = 2;      // the thumb's rectangle, whatever the control's height
+constexpr int kThumbTop = 2;  // the thumb's rectangle, whatever the control's height
 constexpr int kThumbLength = 21;
-constexpr int kThumbInset = 1;    // the drawn thumb lies a pixel inside it, top and bottom
-constexpr int kThumbBody = 14;    // the straight part; the point adds 5 px
+constexpr int kThumbInset = 1;  // the drawn thumb lies a pixel inside it, top and bottom
+constexpr int kThumbBody = 14;  // the straight part; the point adds 5 px
 constexpr int kThumbDrawn = kThumbLength - 2 * kThumbInset;
 
 enum class Drag { None, Thumb, Page };
@@ -75,7 +75,9 @@ LONG thumbLeft(const Window &w, const Trackbar &t, LONG pos) {
 }
 
 // Thumb centre (x) for a position.
-double thumbCentre(const Window &w, const Trackbar &t, LONG pos) { return thumbLeft(w, t, pos) + kThumbWidth / 2.0; }
+double thumbCentre(const Window &w, const Trackbar &t, LONG pos) {
+  return thumbLeft(w, t, pos) + kThumbWidth / 2.0;
+}
 
 RECT thumbRect(const Window &w, const Trackbar &t) {
   LONG left = thumbLeft(w, t, t.pos);
@@ -116,12 +118,9 @@ void userMove(HWND h, LONG pos, WORD code) {
 LRESULT trackbarMessage(HWND h, Window &w, UINT message, WPARAM wParam, LPARAM lParam) {
   Trackbar &t = state(w);
   switch (message) {
-    case TBM_GETPOS:
-      return t.pos;
-    case TBM_GETRANGEMIN:
-      return t.min;
-    case TBM_GETRANGEMAX:
-      return t.max;
+    case TBM_GETPOS: return t.pos;
+    case TBM_GETRANGEMIN: return t.min;
+    case TBM_GETRANGEMAX: return t.max;
     case TBM_SETPOS:
       t.pos = clampPos(t, static_cast<LONG>(lParam));
       if (wParam) invalidate(h);
@@ -148,15 +147,13 @@ LRESULT trackbarMessage(HWND h, Window &w, UINT message, WPARAM wParam, LPARAM l
       t.pageSet = true;
       return old;
     }
-    case TBM_GETPAGESIZE:
-      return t.page;
+    case TBM_GETPAGESIZE: return t.page;
     case TBM_SETLINESIZE: {
       LONG old = t.line;
       t.line = static_cast<LONG>(lParam);
       return old;
     }
-    case TBM_GETLINESIZE:
-      return t.line;
+    case TBM_GETLINESIZE: return t.line;
     case TBM_SETTICFREQ:
       t.ticFrequency = std::max<LONG>(static_cast<LONG>(wParam), 1);
       invalidate(h);
@@ -235,8 +232,7 @@ bool keyMove(const Trackbar &t, WPARAM key, LONG &pos, WORD &code) {
       pos = t.max;
       code = TB_BOTTOM;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -254,15 +250,12 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
         return -1;
       }
       return 0;
-    case WM_LBUTTONDOWN:
-      buttonDown(h, lParam);
-      return 0;
+    case WM_LBUTTONDOWN: buttonDown(h, lParam); return 0;
     case WM_MOUSEMOVE:
-      if (t.drag == Drag::Thumb) userMove(h, posFromCentre(*w, t, GET_X_LPARAM(lParam) - t.dragOffset), TB_THUMBTRACK);
+      if (t.drag == Drag::Thumb)
+        userMove(h, posFromCentre(*w, t, GET_X_LPARAM(lParam) - t.dragOffset), TB_THUMBTRACK);
       return 0;
-    case WM_LBUTTONUP:
-      buttonUp(h, t);
-      return 0;
+    case WM_LBUTTONUP: buttonUp(h, t); return 0;
     case WM_CAPTURECHANGED:
       if (t.drag != Drag::None && reinterpret_cast<HWND>(lParam) != h) {
         t.drag = Drag::None;
@@ -278,11 +271,8 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
       notify(h, TB_ENDTRACK);
       return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      invalidate(h);
-      return 0;
-    default:
-      return DefWindowProcW(h, message, wParam, lParam);
+    case WM_KILLFOCUS: invalidate(h); return 0;
+    default: return DefWindowProcW(h, message, wParam, lParam);
   }
 }
 
@@ -309,8 +299,9 @@ void paintTrackbar(Window &w, SDL_Surface *s, int x, int y) {
   double l = x + th.left + 0.5, r = x + th.right - 0.5, top = y + th.top + kThumbInset + 0.5;
   double body = top + kThumbBody - 1, tip = y + th.top + kThumbInset + kThumbDrawn - 0.5, mid = (l + r) / 2;
   std::vector<std::pair<double, double>> outline{{l, top}, {r, top}, {r, body}, {mid, tip}, {l, body}};
-  fillPolygon(s, {{l - 0.5, top - 0.5}, {r + 0.5, top - 0.5}, {r + 0.5, body}, {mid, tip + 0.5}, {l - 0.5, body}},
-              active ? Color{204, 228, 247} : colors::light);
+  fillPolygon(
+      s, {{l - 0.5, top - 0.5}, {r + 0.5, top - 0.5}, {r + 0.5, body}, {mid, tip + 0.5}, {l - 0.5, body}},
+      active ? Color{204, 228, 247} : colors::light);
   strokePolygon(s, outline, active ? colors::accent : edge);
 
   if (GetFocus() == w.handle) {
@@ -348,13 +339,15 @@ extern "C" {
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX *init) {
   GLINTWORK_TRACE("comctl32", "0x%x", init ? static_cast<unsigned>(init->dwICC) : 0u);
   if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
-    diag("comctl32", "InitCommonControlsEx", "%s", init ? "dwSize is not sizeof(INITCOMMONCONTROLSEX)" : "null");
+    diag("comctl32", "InitCommonControlsEx", "%s",
+         init ? "dwSize is not sizeof(INITCOMMONCONTROLSEX)" : "null");
     return FALSE;
   }
   const DWORD available = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;
   if (init->dwICC & ICC_BAR_CLASSES) registerTrackbar();
   if (init->dwICC & ~available) {
-    diag("comctl32", "InitCommonControlsEx", "classes 0x%x are not available (only the trackbar of ICC_BAR_CLASSES)",
+    diag("comctl32", "InitCommonControlsEx",
+         "classes 0x%x are not available (only the trackbar of ICC_BAR_CLASSES)",
          static_cast<unsigned>(init->dwICC & ~available));
     return FALSE;
   }

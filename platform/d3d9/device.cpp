@@ -88,8 +88,8 @@ const StateInfo *stateInfo(DWORD state) {
 }
 
 bool validTransform(DWORD state) {
-  return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
-         (state >= 256 && state < 512);
+  return state == D3DTS_VIEW || state == D3DTS_PROJECTION ||
+         (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) || (state >= 256 && state < 512);
 }
 
 D3DMATRIX identity() {
@@ -229,11 +229,13 @@ bool Device::contextCanServe() {
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i)
-      if (std::strcmp(reinterpret_cast<const char *>(glGetStringi(GL_EXTENSIONS, i)), "GL_ARB_clip_control") == 0)
+      if (std::strcmp(reinterpret_cast<const char *>(glGetStringi(GL_EXTENSIONS, i)),
+                      "GL_ARB_clip_control") == 0)
         clipControl = true;
     if (!clipControl) {
-      report(Module::D3D9, "CreateDevice: OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]",
-             major, minor);
+      report(Module::D3D9,
+             "CreateDevice: OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]", major,
+             minor);
       return false;
     }
   }
@@ -364,8 +366,8 @@ HRESULT STDMETHODCALLTYPE Device::GetDeviceCaps(D3DCAPS9 *pCaps) {
 
 // ---- Presentation ----
 
-HRESULT STDMETHODCALLTYPE Device::Present(const RECT *pSourceRect, const RECT *pDestRect, HWND hDestWindowOverride,
-                                          const RGNDATA *pDirtyRegion) {
+HRESULT STDMETHODCALLTYPE Device::Present(const RECT *pSourceRect, const RECT *pDestRect,
+                                          HWND hDestWindowOverride, const RGNDATA *pDirtyRegion) {
   GW_TRACE(Module::D3D9, "Present(%p, %p, %p, %p)", static_cast<const void *>(pSourceRect),
            static_cast<const void *>(pDestRect), static_cast<void *>(hDestWindowOverride),
            static_cast<const void *>(pDirtyRegion));
@@ -399,7 +401,8 @@ HRESULT STDMETHODCALLTYPE Device::Present(const RECT *pSourceRect, const RECT *p
 // ---- Resources ----
 
 HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                                                     IDirect3DVertexBuffer9 **ppVertexBuffer, HANDLE *pSharedHandle) {
+                                                     IDirect3DVertexBuffer9 **ppVertexBuffer,
+                                                     HANDLE *pSharedHandle) {
   GW_TRACE(Module::D3D9, "CreateVertexBuffer(%u, 0x%x, 0x%x, %d)", Length, Usage, FVF, Pool);
   if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
   *ppVertexBuffer = nullptr;
@@ -424,7 +427,8 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT Length, DWORD Usage, D
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                                    IDirect3DIndexBuffer9 **ppIndexBuffer, HANDLE *pSharedHandle) {
+                                                    IDirect3DIndexBuffer9 **ppIndexBuffer,
+                                                    HANDLE *pSharedHandle) {
   GW_TRACE(Module::D3D9, "CreateIndexBuffer(%u, 0x%x, %d, %d)", Length, Usage, Format, Pool);
   if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
   *ppIndexBuffer = nullptr;
@@ -512,12 +516,14 @@ HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) {
+HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction,
+                                                     IDirect3DVertexShader9 **ppShader) {
   GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
   return createShader<VertexShader>("CreateVertexShader", pFunction, ppShader);
 }
 
-HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *pFunction, IDirect3DPixelShader9 **ppShader) {
+HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *pFunction,
+                                                    IDirect3DPixelShader9 **ppShader) {
   GW_TRACE(Module::D3D9, "CreatePixelShader(%p)", static_cast<const void *>(pFunction));
   return createShader<PixelShader>("CreatePixelShader", pFunction, ppShader);
 }
@@ -538,12 +544,13 @@ HRESULT STDMETHODCALLTYPE Device::EndScene() {
   return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color, float Z,
-                                        DWORD Stencil) {
-  GW_TRACE(Module::D3D9, "Clear(%u, %p, 0x%x, 0x%08x, %g, %u)", Count, static_cast<const void *>(pRects), Flags,
-           Color, Z, Stencil);
+HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color,
+                                        float Z, DWORD Stencil) {
+  GW_TRACE(Module::D3D9, "Clear(%u, %p, 0x%x, 0x%08x, %g, %u)", Count, static_cast<const void *>(pRects),
+           Flags, Color, Z, Stencil);
   if (Count && !pRects) return D3DERR_INVALIDCALL;
-  if (Flags == 0 || (Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
+  if (Flags == 0 || (Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+    return D3DERR_INVALIDCALL;
   if ((Flags & D3DCLEAR_ZBUFFER) && !hasDepth_) return D3DERR_INVALIDCALL;
   if ((Flags & D3DCLEAR_STENCIL) && !hasStencil_) return D3DERR_INVALIDCALL;
   if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
@@ -635,7 +642,8 @@ HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD
     return D3DERR_INVALIDCALL;
   }
   if (!info->modelled && Value != info->value)
-    reportOnce(Module::D3D9, "SetRenderState: render state %d is stored but has no effect in this layer", State);
+    reportOnce(Module::D3D9, "SetRenderState: render state %d is stored but has no effect in this layer",
+               State);
   if (State == D3DRS_ZENABLE && Value == D3DZB_USEW)
     reportOnce(Module::D3D9, "SetRenderState: w-buffering is not supported; z-buffering is used");
   renderStates_[State] = Value;
@@ -673,12 +681,12 @@ void Device::applyRenderStates() {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
       break;
-    default:
-      glDisable(GL_CULL_FACE);
-      break;
+    default: glDisable(GL_CULL_FACE); break;
   }
   const DWORD fill = renderStates_[D3DRS_FILLMODE];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                   : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                               : GL_FILL);
   const DWORD write = renderStates_[D3DRS_COLORWRITEENABLE];
   glColorMask(write & 1, (write >> 1) & 1, (write >> 2) & 1, (write >> 3) & 1);
   statesDirty_ = false;
@@ -704,9 +712,7 @@ VertexDeclaration *Device::declarationForFvf(DWORD fvf, HRESULT *hr) {
     case D3DFVF_XYZ: add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12); break;
     case D3DFVF_XYZW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16); break;
     case D3DFVF_XYZRHW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 16); break;
-    default:
-      reportOnce(Module::D3D9, "SetFVF: blended positions are not supported");
-      return nullptr;
+    default: reportOnce(Module::D3D9, "SetFVF: blended positions are not supported"); return nullptr;
   }
   if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
   if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4);
@@ -715,7 +721,8 @@ VertexDeclaration *Device::declarationForFvf(DWORD fvf, HRESULT *hr) {
   const DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
   if (sets > 8) return nullptr;
   for (DWORD i = 0; i < sets; ++i) {
-    static const BYTE types[] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
+    static const BYTE types[] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
+                                 D3DDECLTYPE_FLOAT1};
     static const WORD sizes[] = {8, 12, 16, 4};
     const DWORD code = (fvf >> (16 + 2 * i)) & 3;
     add(types[code], D3DDECLUSAGE_TEXCOORD, static_cast<BYTE>(i), sizes[code]);
@@ -820,7 +827,8 @@ HRESULT STDMETHODCALLTYPE Device::SetVertexShaderConstantF(UINT StartRegister, c
                                                            UINT Vector4fCount) {
   GW_TRACE(Module::D3D9, "SetVertexShaderConstantF(%u, %p, %u)", StartRegister,
            static_cast<const void *>(pConstantData), Vector4fCount);
-  return setConstants(vsRegisters_, kVertexRegisters, StartRegister, pConstantData, Vector4fCount, &vsGeneration_);
+  return setConstants(vsRegisters_, kVertexRegisters, StartRegister, pConstantData, Vector4fCount,
+                      &vsGeneration_);
 }
 
 HRESULT STDMETHODCALLTYPE Device::GetVertexShaderConstantF(UINT StartRegister, float *pConstantData,
@@ -832,7 +840,8 @@ HRESULT STDMETHODCALLTYPE Device::SetPixelShaderConstantF(UINT StartRegister, co
                                                           UINT Vector4fCount) {
   GW_TRACE(Module::D3D9, "SetPixelShaderConstantF(%u, %p, %u)", StartRegister,
            static_cast<const void *>(pConstantData), Vector4fCount);
-  return setConstants(psRegisters_, kPixelRegisters, StartRegister, pConstantData, Vector4fCount, &psGeneration_);
+  return setConstants(psRegisters_, kPixelRegisters, StartRegister, pConstantData, Vector4fCount,
+                      &psGeneration_);
 }
 
 HRESULT STDMETHODCALLTYPE Device::GetPixelShaderConstantF(UINT StartRegister, float *pConstantData,
@@ -902,8 +911,9 @@ const Program *Device::programFor(std::string *whyNot) {
   if (!pixelShader_ && pixel) glDeleteShader(pixel);
   if (program.gl) {
     for (const ShaderInput &input : vertexShader_->code().inputs)
-      program.inputs.push_back({input.usage, input.usageIndex,
-                                glGetAttribLocation(program.gl, vertexInputName(input.usage, input.usageIndex).c_str())});
+      program.inputs.push_back(
+          {input.usage, input.usageIndex,
+           glGetAttribLocation(program.gl, vertexInputName(input.usage, input.usageIndex).c_str())});
     program.pixelOffset = glGetUniformLocation(program.gl, kPixelOffsetUniform);
     const GLuint vsBlock = glGetUniformBlockIndex(program.gl, kVertexConstantBlock);
     if (vsBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.gl, vsBlock, 0);
@@ -954,7 +964,8 @@ void Device::fixedFunctionUniforms(const Program &program) {
   auto multiply = [](const D3DMATRIX &a, const D3DMATRIX &b, D3DMATRIX *out) {
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
-        out->m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+        out->m[r][c] =
+            a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
   };
   multiply(product, transforms_[D3DTS_VIEW], &temp);
   multiply(temp, transforms_[D3DTS_PROJECTION], &product);
@@ -983,7 +994,8 @@ HRESULT Device::checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, U
   UINT lowest = 0, highest = 0;
   indices_->range(draw.startIndex, draw.count, &lowest, &highest);
   if (lowest < minVertexIndex || uint64_t(highest) >= uint64_t(minVertexIndex) + numVertices) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
+    reportOnce(Module::D3D9,
+               "DrawIndexedPrimitive: indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
     return D3DERR_INVALIDCALL;
   }
   if (int64_t(draw.baseVertex) + lowest < 0) return D3DERR_INVALIDCALL;
@@ -1030,7 +1042,8 @@ const Program *Device::drawingProgram() {
 
 void Device::uploadShaderConstants(const Program &program) {
   // Half a pixel of the viewport in clip space; clip +y is up, Direct3D's rows go down.
-  const float width = float(std::max<DWORD>(viewport_.Width, 1)), height = float(std::max<DWORD>(viewport_.Height, 1));
+  const float width = float(std::max<DWORD>(viewport_.Width, 1)),
+              height = float(std::max<DWORD>(viewport_.Height, 1));
   glUniform2f(program.pixelOffset, 1.0f / width, -1.0f / height);
   if (&program == &fixedFunction_) {
     fixedFunctionUniforms(program);
@@ -1075,9 +1088,9 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   uploadShaderConstants(*program);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl());
   const UINT indexSize = indices_->indexSize();
-  GL_CHECKED(glDrawElementsBaseVertex(draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize),
-                                      BaseVertexIndex));
+  GL_CHECKED(glDrawElementsBaseVertex(
+      draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize), BaseVertexIndex));
   glUseProgram(0);
   return D3D_OK;
 }
@@ -1104,7 +1117,8 @@ HRESULT Device::readWindow(std::vector<uint32_t> *pixels, UINT *width, UINT *hei
   GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data()));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   pixels->resize(rows.size());
-  for (int y = 0; y < h; ++y) std::memcpy(&(*pixels)[size_t(y) * w], &rows[size_t(h - 1 - y) * w], size_t(w) * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&(*pixels)[size_t(y) * w], &rows[size_t(h - 1 - y) * w], size_t(w) * 4);
   *width = UINT(w);
   *height = UINT(h);
   return D3D_OK;

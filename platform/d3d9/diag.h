@@ -22,7 +22,7 @@ void trace(Module module, const char *format, ...) __attribute__((format(printf,
 
 }  // namespace glintwork
 
-#define GW_TRACE(module, ...)                                                   \
-  do {                                                                          \
-    if (::glintwork::tracing(module)) ::glintwork::trace(module, __VA_ARGS__);  \
+#define GW_TRACE(module, ...)                                                  \
+  do {                                                                         \
+    if (::glintwork::tracing(module)) ::glintwork::trace(module, __VA_ARGS__); \
   } while (0)

@@ -12,13 +12,23 @@ namespace {
 
 bool knownFormat(D3DFORMAT f) {
   switch (f) {
-    case D3DFMT_UNKNOWN: case D3DFMT_R8G8B8: case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_A2R10G10B10:
-    case D3DFMT_D16_LOCKABLE: case D3DFMT_D32: case D3DFMT_D15S1: case D3DFMT_D24S8: case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4: case D3DFMT_D16:
-      return true;
-    default:
-      return false;
+    case D3DFMT_UNKNOWN:
+    case D3DFMT_R8G8B8:
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D32:
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D16: return true;
+    default: return false;
   }
 }
 
@@ -42,7 +52,8 @@ HRESULT checkPresentation(D3DPRESENT_PARAMETERS *pp, SDL_Window *window) {
     return D3DERR_NOTAVAILABLE;
   }
   if (pp->BackBufferCount > 3) return D3DERR_INVALIDCALL;
-  if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY)
+    return D3DERR_INVALIDCALL;
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) {
     report(Module::D3D9, "CreateDevice: multisampling is not available");
     return D3DERR_NOTAVAILABLE;
@@ -108,9 +119,10 @@ void Direct3D::fillCaps(D3DCAPS9 *caps) {
   caps->AdapterOrdinal = 0;
   caps->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
   caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMITIVES2 |
-                  D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TLVERTEXVIDEOMEMORY;
-  caps->PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                            D3DPMISCCAPS_COLORWRITEENABLE;
+                  D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_EXECUTEVIDEOMEMORY |
+                  D3DDEVCAPS_TLVERTEXVIDEOMEMORY;
+  caps->PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
+                            D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE;
   caps->ZCmpCaps = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_LESS | D3DPCMPCAPS_EQUAL | D3DPCMPCAPS_LESSEQUAL |
                    D3DPCMPCAPS_GREATER | D3DPCMPCAPS_NOTEQUAL | D3DPCMPCAPS_GREATEREQUAL | D3DPCMPCAPS_ALWAYS;
   caps->MaxVertexW = 1.0e10f;
@@ -153,7 +165,8 @@ HRESULT STDMETHODCALLTYPE Direct3D::GetDeviceCaps(UINT Adapter, D3DDEVTYPE Devic
 }
 
 HRESULT STDMETHODCALLTYPE Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                                 DWORD BehaviorFlags, D3DPRESENT_PARAMETERS *pPresentationParameters,
+                                                 DWORD BehaviorFlags,
+                                                 D3DPRESENT_PARAMETERS *pPresentationParameters,
                                                  IDirect3DDevice9 **ppReturnedDeviceInterface) {
   GW_TRACE(Module::D3D9, "IDirect3D9::CreateDevice(%u, %d, %p, 0x%x, %p)", Adapter, DeviceType,
            static_cast<void *>(hFocusWindow), BehaviorFlags, static_cast<void *>(pPresentationParameters));
@@ -161,10 +174,11 @@ HRESULT STDMETHODCALLTYPE Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Device
   *ppReturnedDeviceInterface = nullptr;
   if (Adapter != D3DADAPTER_DEFAULT || !pPresentationParameters) return D3DERR_INVALIDCALL;
   if (DeviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-  const DWORD processing = BehaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
-  if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-      processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+  const DWORD processing =
+      BehaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                       D3DCREATE_MIXED_VERTEXPROCESSING);
+  if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+      processing != D3DCREATE_HARDWARE_VERTEXPROCESSING && processing != D3DCREATE_MIXED_VERTEXPROCESSING)
     return D3DERR_INVALIDCALL;
   HWND hwnd = pPresentationParameters->hDeviceWindow ? pPresentationParameters->hDeviceWindow : hFocusWindow;
   if (!hwnd) return D3DERR_INVALIDCALL;

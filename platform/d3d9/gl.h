@@ -25,9 +25,9 @@ void checkGl(const char *call, const char *file, int line);
 #ifdef NDEBUG
 #define GL_CHECKED(call) call
 #else
-#define GL_CHECKED(call)                              \
-  do {                                                \
-    call;                                             \
-    ::glintwork::checkGl(#call, __FILE__, __LINE__);  \
+#define GL_CHECKED(call)                             \
+  do {                                               \
+    call;                                            \
+    ::glintwork::checkGl(#call, __FILE__, __LINE__); \
   } while (0)
 #endif

@@ -264,11 +264,12 @@ class Device final : public Object<IDirect3DDevice9> {
                                                IDirect3DVertexBuffer9 **ppVertexBuffer,
                                                HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                              IDirect3DIndexBuffer9 **ppIndexBuffer, HANDLE *pSharedHandle) override;
+                                              IDirect3DIndexBuffer9 **ppIndexBuffer,
+                                              HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9 *pRenderTarget,
                                                 IDirect3DSurface9 *pDestSurface) override;
-  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
-                                                        IDirect3DSurface9 **ppSurface,
+  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                        D3DPOOL Pool, IDirect3DSurface9 **ppSurface,
                                                         HANDLE *pSharedHandle) override;
   HRESULT STDMETHODCALLTYPE BeginScene() override;
   HRESULT STDMETHODCALLTYPE EndScene() override;
@@ -289,7 +290,8 @@ class Device final : public Object<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE GetVertexDeclaration(IDirect3DVertexDeclaration9 **ppDecl) override;
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD FVF) override;
   HRESULT STDMETHODCALLTYPE GetFVF(DWORD *pFVF) override;
-  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader9 **ppShader) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD *pFunction,
+                                               IDirect3DVertexShader9 **ppShader) override;
   HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9 *pShader) override;
   HRESULT STDMETHODCALLTYPE GetVertexShader(IDirect3DVertexShader9 **ppShader) override;
   HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT StartRegister, const float *pConstantData,
@@ -302,7 +304,8 @@ class Device final : public Object<IDirect3DDevice9> {
                                             UINT *pOffsetInBytes, UINT *pStride) override;
   HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9 *pIndexData) override;
   HRESULT STDMETHODCALLTYPE GetIndices(IDirect3DIndexBuffer9 **ppIndexData) override;
-  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD *pFunction, IDirect3DPixelShader9 **ppShader) override;
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD *pFunction,
+                                              IDirect3DPixelShader9 **ppShader) override;
   HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9 *pShader) override;
   HRESULT STDMETHODCALLTYPE GetPixelShader(IDirect3DPixelShader9 **ppShader) override;
   HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT StartRegister, const float *pConstantData,
@@ -338,7 +341,8 @@ class Device final : public Object<IDirect3DDevice9> {
     UINT startIndex = 0;
   };
 
-  HRESULT setConstants(float (*file)[4], UINT size, UINT start, const float *data, UINT count, uint64_t *generation);
+  HRESULT setConstants(float (*file)[4], UINT size, UINT start, const float *data, UINT count,
+                       uint64_t *generation);
   HRESULT getConstants(const float (*file)[4], UINT size, UINT start, float *data, UINT count) const;
   bool contextCanServe();
   bool createBackBuffer();

@@ -12,6 +12,7 @@
 namespace glintwork {
 
 HRESULT readBackBuffer(IDirect3DDevice9 *device, std::vector<uint32_t> *pixels, UINT *width, UINT *height);
-HRESULT readWindowDrawable(IDirect3DDevice9 *device, std::vector<uint32_t> *pixels, UINT *width, UINT *height);
+HRESULT readWindowDrawable(IDirect3DDevice9 *device, std::vector<uint32_t> *pixels, UINT *width,
+                           UINT *height);
 
 }  // namespace glintwork

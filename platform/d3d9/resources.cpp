@@ -100,14 +100,16 @@ HRESULT Buffer::unlock() {
   if (device_ && gl_) {
     device_->makeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, gl_);
-    GL_CHECKED(glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
+    GL_CHECKED(
+        glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   dirtyBegin_ = dirtyEnd_ = 0;
   return device_ ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) {
+HRESULT STDMETHODCALLTYPE VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData,
+                                             DWORD Flags) {
   GW_TRACE(Module::D3D9, "IDirect3DVertexBuffer9::Lock(%u, %u, 0x%x)", OffsetToLock, SizeToLock, Flags);
   return lock(OffsetToLock, SizeToLock, ppbData, Flags);
 }

@@ -82,9 +82,11 @@ bool decodeShaderCode(const uint32_t *words, ShaderCode *code, std::string *whyN
   const uint32_t glslOffset = words[kGlslOffset], glslBytes = words[kGlslBytes];
   if (glslBytes == 0 || !inside(glslOffset, glslBytes)) return fail("GLSL text outside the code");
   const char *glsl = reinterpret_cast<const char *>(words) + glslOffset;
-  if (glsl[glslBytes - 1] != '\0' || std::strlen(glsl) != glslBytes - 1) return fail("GLSL text not terminated");
+  if (glsl[glslBytes - 1] != '\0' || std::strlen(glsl) != glslBytes - 1)
+    return fail("GLSL text not terminated");
   const uint32_t inputCount = words[kInputCount], constantCount = words[kConstantCount];
-  if (!inside(words[kInputOffset], uint64_t(inputCount) * kInputWords * 4)) return fail("input table outside the code");
+  if (!inside(words[kInputOffset], uint64_t(inputCount) * kInputWords * 4))
+    return fail("input table outside the code");
   if (!inside(words[kConstantOffset], uint64_t(constantCount) * kConstantWords * 4))
     return fail("constant table outside the code");
   const uint32_t blockBytes = words[kBlockBytes];
@@ -102,10 +104,11 @@ bool decodeShaderCode(const uint32_t *words, ShaderCode *code, std::string *whyN
   const uint32_t *slot = words + words[kConstantOffset] / 4;
   for (uint32_t i = 0; i < constantCount; ++i, slot += kConstantWords) {
     ConstantSlot s{slot[0], slot[1], slot[2], slot[3], slot[4]};
-    const uint64_t end = uint64_t(s.blockOffset) + uint64_t(s.registerCount ? s.registerCount - 1 : 0) * s.registerStride +
+    const uint64_t end = uint64_t(s.blockOffset) +
+                         uint64_t(s.registerCount ? s.registerCount - 1 : 0) * s.registerStride +
                          s.bytesPerRegister;
-    if (s.bytesPerRegister > 16 || s.registerCount == 0 || uint64_t(s.firstRegister) + s.registerCount > 256 ||
-        end > blockBytes)
+    if (s.bytesPerRegister > 16 || s.registerCount == 0 ||
+        uint64_t(s.firstRegister) + s.registerCount > 256 || end > blockBytes)
       return fail("constant slot outside the constant block");
     result.constants.push_back(s);
   }

@@ -35,8 +35,9 @@ HRESULT STDMETHODCALLTYPE Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const R
   pLockedRect->pBits = nullptr;
   pLockedRect->Pitch = 0;
   if (backBuffer_) {
-    reportOnce(Module::D3D9, "IDirect3DSurface9::LockRect: the back buffer is not lockable; copy it with "
-                             "GetRenderTargetData");
+    reportOnce(Module::D3D9,
+               "IDirect3DSurface9::LockRect: the back buffer is not lockable; copy it with "
+               "GetRenderTargetData");
     return D3DERR_INVALIDCALL;
   }
   if (locked_ || !device_) return D3DERR_INVALIDCALL;
@@ -68,15 +69,16 @@ HRESULT STDMETHODCALLTYPE Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffe
   if (iSwapChain != 0 || iBackBuffer >= pp_.BackBufferCount || Type != D3DBACKBUFFER_TYPE_MONO)
     return D3DERR_INVALIDCALL;
   if (iBackBuffer > 0) {
-    reportOnce(Module::D3D9, "GetBackBuffer: the layer draws into one back buffer; the others are not reachable");
+    reportOnce(Module::D3D9,
+               "GetBackBuffer: the layer draws into one back buffer; the others are not reachable");
     return D3DERR_INVALIDCALL;
   }
   if (backBuffer_) {
     backBuffer_->AddRef();
   } else {
-    const D3DSURFACE_DESC desc = {pp_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                                  pp_.MultiSampleType, pp_.MultiSampleQuality, pp_.BackBufferWidth,
-                                  pp_.BackBufferHeight};
+    const D3DSURFACE_DESC desc = {pp_.BackBufferFormat, D3DRTYPE_SURFACE,    D3DUSAGE_RENDERTARGET,
+                                  D3DPOOL_DEFAULT,      pp_.MultiSampleType, pp_.MultiSampleQuality,
+                                  pp_.BackBufferWidth,  pp_.BackBufferHeight};
     backBuffer_ = new (std::nothrow) Surface(this, desc, true);
     if (!backBuffer_) return E_OUTOFMEMORY;
     // The device keeps it by a binding; the program's reference is the first one.
@@ -96,10 +98,11 @@ HRESULT STDMETHODCALLTYPE Device::CreateOffscreenPlainSurface(UINT Width, UINT H
     reportOnce(Module::D3D9, "CreateOffscreenPlainSurface: shared handles are not supported");
     return D3DERR_INVALIDCALL;
   }
-  if (Width == 0 || Height == 0 || Pool == D3DPOOL_MANAGED || Pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  if (Width == 0 || Height == 0 || Pool == D3DPOOL_MANAGED || Pool > D3DPOOL_SCRATCH)
+    return D3DERR_INVALIDCALL;
   if (!surfaceFormat(Format)) {
-    reportOnce(Module::D3D9, "CreateOffscreenPlainSurface: format %d is not supported; A8R8G8B8 and X8R8G8B8 are",
-               Format);
+    reportOnce(Module::D3D9,
+               "CreateOffscreenPlainSurface: format %d is not supported; A8R8G8B8 and X8R8G8B8 are", Format);
     return D3DERR_INVALIDCALL;
   }
   if (uint64_t(Width) * Height * 4 > kMaxSurfaceBytes) return E_OUTOFMEMORY;
@@ -136,7 +139,8 @@ void Device::readBackBufferRows(unsigned char *rows, size_t pitch) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   // BGRA bytes, as A8R8G8B8 lies in memory; GL's row 0 is the bottom one.
   GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data()));
-  for (UINT y = 0; y < h; ++y) std::memcpy(rows + size_t(y) * pitch, &bottomUp[size_t(h - 1 - y) * w], size_t(w) * 4);
+  for (UINT y = 0; y < h; ++y)
+    std::memcpy(rows + size_t(y) * pitch, &bottomUp[size_t(h - 1 - y) * w], size_t(w) * 4);
 }
 
 }  // namespace glintwork

@@ -36,15 +36,15 @@ struct Profile {
 };
 
 const Profile kProfiles[] = {
-    {"vs_1_0", D3DVS_VERSION(1, 0)}, {"vs_1_1", D3DVS_VERSION(1, 1)}, {"vs_2_0", D3DVS_VERSION(2, 0)},
-    {"vs_2_a", D3DVS_VERSION(2, 1)}, {"vs_2_sw", D3DVS_VERSION(2, 0)}, {"vs_3_0", D3DVS_VERSION(3, 0)},
-    {"vs_3_sw", D3DVS_VERSION(3, 0)}, {"ps_1_1", D3DPS_VERSION(1, 1)}, {"ps_1_2", D3DPS_VERSION(1, 2)},
-    {"ps_1_3", D3DPS_VERSION(1, 3)}, {"ps_1_4", D3DPS_VERSION(1, 4)}, {"ps_2_0", D3DPS_VERSION(2, 0)},
-    {"ps_2_a", D3DPS_VERSION(2, 1)}, {"ps_2_b", D3DPS_VERSION(2, 2)}, {"ps_2_sw", D3DPS_VERSION(2, 0)},
-    {"ps_3_0", D3DPS_VERSION(3, 0)}, {"ps_3_sw", D3DPS_VERSION(3, 0)},
+    {"vs_1_0", D3DVS_VERSION(1, 0)},  {"vs_1_1", D3DVS_VERSION(1, 1)},  {"vs_2_0", D3DVS_VERSION(2, 0)},
+    {"vs_2_a", D3DVS_VERSION(2, 1)},  {"vs_2_sw", D3DVS_VERSION(2, 0)}, {"vs_3_0", D3DVS_VERSION(3, 0)},
+    {"vs_3_sw", D3DVS_VERSION(3, 0)}, {"ps_1_1", D3DPS_VERSION(1, 1)},  {"ps_1_2", D3DPS_VERSION(1, 2)},
+    {"ps_1_3", D3DPS_VERSION(1, 3)},  {"ps_1_4", D3DPS_VERSION(1, 4)},  {"ps_2_0", D3DPS_VERSION(2, 0)},
+    {"ps_2_a", D3DPS_VERSION(2, 1)},  {"ps_2_b", D3DPS_VERSION(2, 2)},  {"ps_2_sw", D3DPS_VERSION(2, 0)},
+    {"ps_3_0", D3DPS_VERSION(3, 0)},  {"ps_3_sw", D3DPS_VERSION(3, 0)},
 };
 
-const char *const kUsageNames[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",    "PSIZE",
+const char *const kUsageNames[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",     "PSIZE",
                                    "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
                                    "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
 
@@ -165,8 +165,8 @@ int columnOf(const std::string &message, const std::string *source, int line) {
 
 // glslang's log: "ERROR: name:line: text", "WARNING: name:line: text", and for parse
 // failures "name(line): error at column N, ...", which gives the column of the error.
-void collectLog(const char *log, const std::string &fallbackName, const std::map<std::string, std::string> &texts,
-                Messages *messages) {
+void collectLog(const char *log, const std::string &fallbackName,
+                const std::map<std::string, std::string> &texts, Messages *messages) {
   struct Entry {
     std::string name;
     int line;
@@ -214,7 +214,8 @@ void collectLog(const char *log, const std::string &fallbackName, const std::map
     while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
     if (line == 0) {
-      if (rest.find("compilation errors") != std::string::npos || rest.find("compilation terminated") != std::string::npos)
+      if (rest.find("compilation errors") != std::string::npos ||
+          rest.find("compilation terminated") != std::string::npos)
         continue;
       if (rest.rfind("Linking ", 0) == 0) {
         const size_t sep = rest.find(": ");
@@ -262,11 +263,12 @@ struct Translation {
 
 // Registers follow the declaration order of the globals, each constant starting at a
 // new register: one per scalar or vector element, one per column of a matrix.
-void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::ShaderResources &resources, bool vertex,
-                        Translation *out) {
+void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::ShaderResources &resources,
+                        bool vertex, Translation *out) {
   using spirv_cross::SPIRType;
   if (!resources.sampled_images.empty() || !resources.separate_images.empty() ||
-      !resources.separate_samplers.empty() || !resources.storage_buffers.empty() || !resources.storage_images.empty())
+      !resources.separate_samplers.empty() || !resources.storage_buffers.empty() ||
+      !resources.storage_images.empty())
     throw CompileError(E_NOTIMPL, std::string() + "samplers and textures are not supported by this layer");
   if (resources.uniform_buffers.size() > 1)
     throw CompileError(E_NOTIMPL, std::string() + "constant buffers besides the globals are not supported");
@@ -286,9 +288,11 @@ void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::Shad
     if (member.basetype == SPIRType::Struct)
       throw CompileError(E_NOTIMPL, std::string() + "structure constant '" + name + "' is not supported");
     if (member.basetype != SPIRType::Float)
-      throw CompileError(E_NOTIMPL, std::string() + "constant '" + name + "' is not float; only float constants are supported");
+      throw CompileError(E_NOTIMPL, std::string() + "constant '" + name +
+                                        "' is not float; only float constants are supported");
     if (member.array.size() > 1)
-      throw CompileError(E_NOTIMPL, std::string() + "multi-dimensional array '" + name + "' is not supported");
+      throw CompileError(E_NOTIMPL,
+                         std::string() + "multi-dimensional array '" + name + "' is not supported");
     const bool matrix = member.columns > 1;
     if (matrix && member.columns != member.vecsize)
       throw CompileError(E_NOTIMPL, std::string() + "non-square matrix '" + name + "' is not supported");
@@ -304,7 +308,8 @@ void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::Shad
       slot.registerStride = glsl.type_struct_member_matrix_stride(type, i);
       slot.bytesPerRegister = member.vecsize * 4;
       if (elements > 1 && glsl.type_struct_member_array_stride(type, i) != slot.registerStride * perElement)
-        throw CompileError(E_NOTIMPL, std::string() + "layout of matrix array '" + name + "' is not supported");
+        throw CompileError(E_NOTIMPL,
+                           std::string() + "layout of matrix array '" + name + "' is not supported");
     } else {
       slot.registerStride = elements > 1 ? glsl.type_struct_member_array_stride(type, i) : 16;
       slot.bytesPerRegister = member.vecsize * 4;
@@ -321,8 +326,9 @@ void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::Shad
     info.desc.RegisterCount = slot.registerCount;
     // glslang marks HLSL's default column_major matrices RowMajor in SPIR-V.
     info.desc.Class = !matrix ? (member.vecsize == 1 ? D3DXPC_SCALAR : D3DXPC_VECTOR)
-                      : glsl.has_member_decoration(type.self, i, spv::DecorationColMajor) ? D3DXPC_MATRIX_ROWS
-                                                                                           : D3DXPC_MATRIX_COLUMNS;
+                      : glsl.has_member_decoration(type.self, i, spv::DecorationColMajor)
+                          ? D3DXPC_MATRIX_ROWS
+                          : D3DXPC_MATRIX_COLUMNS;
     info.desc.Type = D3DXPT_FLOAT;
     info.desc.Rows = matrix ? member.columns : 1;
     info.desc.Columns = member.vecsize;
@@ -333,12 +339,13 @@ void translateConstants(spirv_cross::CompilerGLSL &glsl, const spirv_cross::Shad
   }
 }
 
-void translateInterface(spirv_cross::CompilerGLSL &glsl, const spirv_cross::ShaderResources &resources, bool vertex,
-                        Translation *out) {
+void translateInterface(spirv_cross::CompilerGLSL &glsl, const spirv_cross::ShaderResources &resources,
+                        bool vertex, Translation *out) {
   auto semanticOf = [&](const spirv_cross::Resource &r, uint32_t *usage, uint32_t *index) {
     const std::string semantic = glsl.get_decoration_string(r.id, spv::DecorationUserSemantic);
     if (!parseSemantic(semantic, usage, index))
-      throw CompileError(E_FAIL, std::string() + "'" + r.name + "' has the unsupported semantic '" + semantic + "'");
+      throw CompileError(E_FAIL,
+                         std::string() + "'" + r.name + "' has the unsupported semantic '" + semantic + "'");
   };
   for (const spirv_cross::Resource &input : resources.stage_inputs) {
     if (glsl.has_decoration(input.id, spv::DecorationBuiltIn)) continue;
@@ -361,7 +368,8 @@ void translateInterface(spirv_cross::CompilerGLSL &glsl, const spirv_cross::Shad
       glsl.unset_decoration(output.id, spv::DecorationLocation);
     } else {
       if (usage != D3DDECLUSAGE_COLOR)
-        throw CompileError(E_FAIL, std::string() + "pixel shader output '" + output.name + "' is not a colour");
+        throw CompileError(E_FAIL,
+                           std::string() + "pixel shader output '" + output.name + "' is not a colour");
       glsl.set_name(output.id, colorOutputName(index));
       glsl.set_decoration(output.id, spv::DecorationLocation, index);
     }
@@ -467,7 +475,8 @@ bool linkToSpirv(glslang::TShader *shader, const Source &source, LPCSTR entry, M
   }
   collectLog(linkLog.c_str(), source.where, source.texts, messages);
   if (!linked || messages->hasErrors() || !program.getIntermediate(stage)) {
-    if (!messages->hasErrors()) messages->addError(source.where, std::string("entry point '") + entry + "' not found");
+    if (!messages->hasErrors())
+      messages->addError(source.where, std::string("entry point '") + entry + "' not found");
     return false;
   }
   spv::SpvBuildLogger logger;
@@ -493,8 +502,9 @@ HRESULT deliver(Translation translation, DWORD version, const Messages &messages
   return finish(D3D_OK, messages, outputs);
 }
 
-HRESULT compile(const std::string &text, const std::string &where, const D3DXMACRO *defines, ID3DXInclude *include,
-                LPCSTR entry, LPCSTR profileName, DWORD flags, const Outputs &outputs) {
+HRESULT compile(const std::string &text, const std::string &where, const D3DXMACRO *defines,
+                ID3DXInclude *include, LPCSTR entry, LPCSTR profileName, DWORD flags,
+                const Outputs &outputs) {
   Messages messages;
   const Profile *profile = findProfile(profileName);
   if (!profile) {
@@ -515,7 +525,8 @@ HRESULT compile(const std::string &text, const std::string &where, const D3DXMAC
       !linkToSpirv(&shader, source, entry, &messages, &spirv))
     return finish(E_FAIL, messages, outputs);
   try {
-    return deliver(translate(std::move(spirv), vertex, profile->version), profile->version, messages, outputs);
+    return deliver(translate(std::move(spirv), vertex, profile->version), profile->version, messages,
+                   outputs);
   } catch (const CompileError &e) {
     messages.addError(where, e.what());
     return finish(e.hr(), messages, outputs);
@@ -526,7 +537,8 @@ HRESULT compile(const std::string &text, const std::string &where, const D3DXMAC
 }
 
 HRESULT compileChecked(const std::string &source, const std::string &where, const D3DXMACRO *defines,
-                       ID3DXInclude *include, LPCSTR entry, LPCSTR profile, DWORD flags, const Outputs &outputs) {
+                       ID3DXInclude *include, LPCSTR entry, LPCSTR profile, DWORD flags,
+                       const Outputs &outputs) {
   try {
     return compile(source, where, defines, include, entry, profile, flags, outputs);
   } catch (const std::bad_alloc &) {
@@ -573,6 +585,6 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMAC
   GW_TRACE(Module::D3DX9, "D3DXCompileShader(%u bytes, %s, %s, 0x%x)", SrcDataLen,
            pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags);
   if (!pSrcData || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
-  return compileChecked(std::string(pSrcData, SrcDataLen), "memory", pDefines, pInclude, pFunctionName, pProfile,
-                        Flags, outputs);
+  return compileChecked(std::string(pSrcData, SrcDataLen), "memory", pDefines, pInclude, pFunctionName,
+                        pProfile, Flags, outputs);
 }

@@ -47,8 +47,8 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
   }
 
   D3DXHANDLE STDMETHODCALLTYPE GetConstantByName(D3DXHANDLE hConstant, LPCSTR pName) override {
-    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::GetConstantByName(%p, \"%s\")", static_cast<const void *>(hConstant),
-             pName ? pName : "(null)");
+    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::GetConstantByName(%p, \"%s\")",
+             static_cast<const void *>(hConstant), pName ? pName : "(null)");
     if (hConstant || !pName) return nullptr;
     for (const ConstantInfo &c : constants_)
       if (c.name == pName) return handle(c);
@@ -66,7 +66,8 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
     const ConstantInfo *c = find(hConstant);
     if (!pDevice || !c || (Count && !pf)) return D3DERR_INVALIDCALL;
     const D3DXCONSTANT_DESC &d = c->desc;
-    if (d.Class == D3DXPC_MATRIX_ROWS || d.Class == D3DXPC_MATRIX_COLUMNS) return setMatrixFloats(pDevice, c, pf, Count);
+    if (d.Class == D3DXPC_MATRIX_ROWS || d.Class == D3DXPC_MATRIX_COLUMNS)
+      return setMatrixFloats(pDevice, c, pf, Count);
     UINT used = 0;
     for (UINT r = 0; r < d.RegisterCount && used < Count; ++r) {
       float reg[4];
@@ -123,7 +124,8 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
   bool vertex() const { return (version_ & 0xFFFF0000u) == 0xFFFE0000u; }
 
   HRESULT getRegister(IDirect3DDevice9 *device, UINT reg, float out[4]) const {
-    return vertex() ? device->GetVertexShaderConstantF(reg, out, 1) : device->GetPixelShaderConstantF(reg, out, 1);
+    return vertex() ? device->GetVertexShaderConstantF(reg, out, 1)
+                    : device->GetPixelShaderConstantF(reg, out, 1);
   }
   HRESULT setRegisters(IDirect3DDevice9 *device, UINT reg, const float *data, UINT count) const {
     return vertex() ? device->SetVertexShaderConstantF(reg, data, count)
@@ -135,7 +137,8 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
   HRESULT writeMatrix(IDirect3DDevice9 *device, D3DXHANDLE h, const D3DXMATRIX *m, bool transposed) {
     return writeMatrixTo(device, find(h), m, transposed);
   }
-  HRESULT writeMatrixTo(IDirect3DDevice9 *device, const ConstantInfo *c, const D3DXMATRIX *m, bool transposed) {
+  HRESULT writeMatrixTo(IDirect3DDevice9 *device, const ConstantInfo *c, const D3DXMATRIX *m,
+                        bool transposed) {
     if (!device || !c || !m) return D3DERR_INVALIDCALL;
     const D3DXCONSTANT_DESC &d = c->desc;
     if (d.Class != D3DXPC_MATRIX_ROWS && d.Class != D3DXPC_MATRIX_COLUMNS) return D3DERR_INVALIDCALL;

@@ -55,7 +55,8 @@ D3DXMATRIX *WINAPI D3DXMatrixTranspose(D3DXMATRIX *pOut, const D3DXMATRIX *pM) {
 }
 
 // xScale 0 0 0 / 0 yScale 0 0 / 0 0 zf/(zn-zf) -1 / 0 0 zn*zf/(zn-zf) 0, yScale = cot(fovy/2).
-D3DXMATRIX *WINAPI D3DXMatrixPerspectiveFovRH(D3DXMATRIX *pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn, FLOAT zf) {
+D3DXMATRIX *WINAPI D3DXMatrixPerspectiveFovRH(D3DXMATRIX *pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
+                                              FLOAT zf) {
   const float yScale = 1.0f / std::tan(fovy / 2.0f);
   const float xScale = yScale / Aspect;
   D3DXMatrixIdentity(pOut);
@@ -78,10 +79,11 @@ D3DXMATRIX *WINAPI D3DXMatrixLookAtRH(D3DXMATRIX *pOut, const D3DXVECTOR3 *pEye,
   D3DXVec3Cross(&xaxis, pUp, &zaxis);
   D3DXVec3Normalize(&xaxis, &xaxis);
   D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
-  *pOut = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0.0f,  //
-                     xaxis.y, yaxis.y, zaxis.y, 0.0f,  //
-                     xaxis.z, yaxis.z, zaxis.z, 0.0f,  //
-                     -D3DXVec3Dot(&xaxis, pEye), -D3DXVec3Dot(&yaxis, pEye), -D3DXVec3Dot(&zaxis, pEye), 1.0f);
+  *pOut =
+      D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0.0f,  //
+                 xaxis.y, yaxis.y, zaxis.y, 0.0f,  //
+                 xaxis.z, yaxis.z, zaxis.z, 0.0f,  //
+                 -D3DXVec3Dot(&xaxis, pEye), -D3DXVec3Dot(&yaxis, pEye), -D3DXVec3Dot(&zaxis, pEye), 1.0f);
   return pOut;
 }
 

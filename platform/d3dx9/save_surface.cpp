@@ -41,18 +41,20 @@ HRESULT copyLocked(IDirect3DSurface9 *surface, const RECT &rect, Image *image) {
   const size_t rowBytes = size_t(image->width) * 4;
   image->bgra.resize(rowBytes * image->height);
   for (UINT y = 0; y < image->height; ++y)
-    std::memcpy(&image->bgra[y * rowBytes], static_cast<const unsigned char *>(locked.pBits) + size_t(y) * locked.Pitch,
-                rowBytes);
+    std::memcpy(&image->bgra[y * rowBytes],
+                static_cast<const unsigned char *>(locked.pBits) + size_t(y) * locked.Pitch, rowBytes);
   return surface->UnlockRect();
 }
 
 // Copies rect of a render target through a system-memory surface of its size.
-HRESULT copyRenderTarget(IDirect3DSurface9 *surface, const D3DSURFACE_DESC &desc, const RECT &rect, Image *image) {
+HRESULT copyRenderTarget(IDirect3DSurface9 *surface, const D3DSURFACE_DESC &desc, const RECT &rect,
+                         Image *image) {
   IDirect3DDevice9 *device = nullptr;
   HRESULT hr = surface->GetDevice(&device);
   if (FAILED(hr)) return hr;
   IDirect3DSurface9 *copy = nullptr;
-  hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                           nullptr);
   if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(surface, copy);
   if (SUCCEEDED(hr)) hr = copyLocked(copy, rect, image);
   if (copy) copy->Release();
@@ -65,7 +67,8 @@ HRESULT readSurface(IDirect3DSurface9 *surface, const RECT *pRect, Image *image)
   HRESULT hr = surface->GetDesc(&desc);
   if (FAILED(hr)) return hr;
   if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) {
-    reportOnce(Module::D3DX9, "D3DXSaveSurfaceToFileW: surface format %d is not supported; A8R8G8B8 and X8R8G8B8 are",
+    reportOnce(Module::D3DX9,
+               "D3DXSaveSurfaceToFileW: surface format %d is not supported; A8R8G8B8 and X8R8G8B8 are",
                desc.Format);
     return E_NOTIMPL;
   }
@@ -89,7 +92,8 @@ bool encodePng(const Image &image, std::vector<unsigned char> *file) {
   const void *rows = image.bgra.data();
   if (!image.alpha) {
     bgr.reserve(size_t(image.width) * image.height * 3);
-    for (size_t i = 0; i < image.bgra.size(); i += 4) bgr.insert(bgr.end(), &image.bgra[i], &image.bgra[i] + 3);
+    for (size_t i = 0; i < image.bgra.size(); i += 4)
+      bgr.insert(bgr.end(), &image.bgra[i], &image.bgra[i] + 3);
     rows = bgr.data();
   }
   png_image png;
@@ -147,7 +151,8 @@ void encodeBmp(const Image &image, std::vector<unsigned char> *file) {
   put32(file, 0);
   for (UINT y = image.height; y-- > 0;) {
     const unsigned char *row = &image.bgra[size_t(y) * image.width * 4];
-    for (UINT x = 0; x < image.width; ++x) file->insert(file->end(), row + x * 4, row + x * 4 + bytesPerPixel);
+    for (UINT x = 0; x < image.width; ++x)
+      file->insert(file->end(), row + x * 4, row + x * 4 + bytesPerPixel);
     file->resize(file->size() + rowBytes - image.width * bytesPerPixel, 0);
   }
 }
@@ -157,7 +162,8 @@ HRESULT writeFile(const std::string &path, const std::vector<unsigned char> &byt
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) {
     const int error = errno;
-    report(Module::D3DX9, "D3DXSaveSurfaceToFileW: cannot create \"%s\": %s", path.c_str(), std::strerror(error));
+    report(Module::D3DX9, "D3DXSaveSurfaceToFileW: cannot create \"%s\": %s", path.c_str(),
+           std::strerror(error));
     if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
     if (error == EACCES || error == EPERM || error == EROFS) return kAccessDenied;
     return E_FAIL;
@@ -169,7 +175,8 @@ HRESULT writeFile(const std::string &path, const std::vector<unsigned char> &byt
   return E_FAIL;
 }
 
-HRESULT save(const std::string &path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9 *surface, const RECT *rect) {
+HRESULT save(const std::string &path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9 *surface,
+             const RECT *rect) {
   Image image;
   HRESULT hr = readSurface(surface, rect, &image);
   if (FAILED(hr)) return hr;
@@ -193,7 +200,8 @@ HRESULT WINAPI D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT De
   GW_TRACE(Module::D3DX9, "D3DXSaveSurfaceToFileW(\"%s\", %d, %p, %p, %p)", path.c_str(), DestFormat,
            static_cast<void *>(pSrcSurface), static_cast<const void *>(pSrcPalette),
            static_cast<const void *>(pSrcRect));
-  if (!pDestFile || !pSrcSurface || DestFormat < D3DXIFF_BMP || DestFormat > D3DXIFF_PFM) return D3DERR_INVALIDCALL;
+  if (!pDestFile || !pSrcSurface || DestFormat < D3DXIFF_BMP || DestFormat > D3DXIFF_PFM)
+    return D3DERR_INVALIDCALL;
   if (DestFormat != D3DXIFF_PNG && DestFormat != D3DXIFF_BMP) {
     reportOnce(Module::D3DX9, "D3DXSaveSurfaceToFileW: %s files are not supported; PNG and BMP are",
                formatName(DestFormat));

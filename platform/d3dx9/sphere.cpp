@@ -1,7 +1,7 @@
 // D3DXCreateSphere and the ID3DXMesh it returns. D3DX's topology: the sphere's axis is
 // z; vertex 0 is the +z pole, then stacks − 1 rings of slices vertices from +z to −z
-// (each starting on +y, clockwise seen from +z), then the −z pole; position and normal per vertex; faces wound counter-clockwise
-// around the outward normal in right-handed terms (clockwise on screen in Direct3D's
+// (each starting on +y, clockwise seen from +z), then the −z pole; position and normal per vertex; faces
+// wound counter-clockwise around the outward normal in right-handed terms (clockwise on screen in Direct3D's
 // left-handed default view), all in attribute subset 0. Adjacency is not produced.
 #include <cmath>
 #include <cstring>
@@ -20,9 +20,15 @@ struct SphereVertex {
 
 class Mesh final : public Object<ID3DXMesh> {
  public:
-  Mesh(IDirect3DDevice9 *device, IDirect3DVertexBuffer9 *vb, IDirect3DIndexBuffer9 *ib, DWORD vertices, DWORD faces,
-       DWORD fvf, DWORD options)
-      : device_(device), vb_(vb), ib_(ib), vertices_(vertices), faces_(faces), fvf_(fvf), options_(options),
+  Mesh(IDirect3DDevice9 *device, IDirect3DVertexBuffer9 *vb, IDirect3DIndexBuffer9 *ib, DWORD vertices,
+       DWORD faces, DWORD fvf, DWORD options)
+      : device_(device),
+        vb_(vb),
+        ib_(ib),
+        vertices_(vertices),
+        faces_(faces),
+        fvf_(fvf),
+        options_(options),
         attributes_(faces, 0) {
     device_->AddRef();
   }
@@ -124,10 +130,11 @@ void sphereFaces(UINT slices, UINT stacks, std::vector<uint32_t> *out) {
 }  // namespace
 }  // namespace glintwork
 
-HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks, LPD3DXMESH *ppMesh,
-                                LPD3DXBUFFER *ppAdjacency) {
+HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks,
+                                LPD3DXMESH *ppMesh, LPD3DXBUFFER *ppAdjacency) {
   using namespace glintwork;
-  GW_TRACE(Module::D3DX9, "D3DXCreateSphere(%p, %g, %u, %u)", static_cast<void *>(pDevice), Radius, Slices, Stacks);
+  GW_TRACE(Module::D3DX9, "D3DXCreateSphere(%p, %g, %u, %u)", static_cast<void *>(pDevice), Radius, Slices,
+           Stacks);
   if (ppMesh) *ppMesh = nullptr;
   if (ppAdjacency) *ppAdjacency = nullptr;
   if (!pDevice || !ppMesh || !(Radius >= 0.0f) || Slices < 2 || Stacks < 2) return D3DERR_INVALIDCALL;
@@ -150,11 +157,11 @@ HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Sl
   const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
   IDirect3DVertexBuffer9 *vb = nullptr;
   IDirect3DIndexBuffer9 *ib = nullptr;
-  HRESULT hr = pDevice->CreateVertexBuffer(UINT(vertices.size() * sizeof(SphereVertex)), D3DUSAGE_WRITEONLY, fvf,
-                                           D3DPOOL_MANAGED, &vb, nullptr);
+  HRESULT hr = pDevice->CreateVertexBuffer(UINT(vertices.size() * sizeof(SphereVertex)), D3DUSAGE_WRITEONLY,
+                                           fvf, D3DPOOL_MANAGED, &vb, nullptr);
   if (SUCCEEDED(hr))
-    hr = pDevice->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                    &ib, nullptr);
+    hr = pDevice->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                    D3DPOOL_MANAGED, &ib, nullptr);
   void *data = nullptr;
   if (SUCCEEDED(hr)) hr = vb->Lock(0, 0, &data, 0);
   if (SUCCEEDED(hr)) {
@@ -169,7 +176,8 @@ HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Sl
   }
   Mesh *mesh = nullptr;
   if (SUCCEEDED(hr)) {
-    mesh = new (std::nothrow) Mesh(pDevice, vb, ib, DWORD(vertexCount), DWORD(faceCount), fvf, D3DXMESH_MANAGED);
+    mesh =
+        new (std::nothrow) Mesh(pDevice, vb, ib, DWORD(vertexCount), DWORD(faceCount), fvf, D3DXMESH_MANAGED);
     if (!mesh) hr = E_OUTOFMEMORY;
   }
   if (FAILED(hr)) {

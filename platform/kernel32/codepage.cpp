@@ -46,7 +46,8 @@ bool decodeUtf8(const unsigned char *bytes, size_t count, bool strict, std::wstr
       continue;
     }
     size_t k = 1;
-    for (; k <= extra && i + k < count && (bytes[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    for (; k <= extra && i + k < count && (bytes[i + k] & 0xC0) == 0x80; ++k)
+      cp = (cp << 6) | (bytes[i + k] & 0x3F);
     if (k <= extra || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       if (strict) return false;
       out->push_back(0xFFFD);
@@ -75,14 +76,16 @@ bool encodeUtf8(const wchar_t *wide, size_t count, bool strict, std::string *out
 
 extern "C" {
 
-int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide, int wideCount) {
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
+                               int wideCount) {
   GLINTWORK_TRACE("kernel32", "code page %u, %d bytes", codePage, textBytes);
   if (!supportedCodePage(codePage, "MultiByteToWideChar")) return 0;
   if ((flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
-  if (text == nullptr || textBytes == 0 || textBytes < -1 || wideCount < 0 || (wide == nullptr && wideCount != 0)) {
+  if (text == nullptr || textBytes == 0 || textBytes < -1 || wideCount < 0 ||
+      (wide == nullptr && wideCount != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -103,8 +106,8 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int text
   return static_cast<int>(converted.size());
 }
 
-int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR text, int textBytes,
-                               LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR text,
+                               int textBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
   GLINTWORK_TRACE("kernel32", "code page %u, %d characters", codePage, wideCount);
   if (!supportedCodePage(codePage, "WideCharToMultiByte")) return 0;
   if ((flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) {
@@ -113,7 +116,8 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wid
   }
   // UTF-8 represents every character: there is no default character to use, and
   // CP_UTF8 refuses to be given one.
-  if (wide == nullptr || wideCount == 0 || wideCount < -1 || textBytes < 0 || (text == nullptr && textBytes != 0) ||
+  if (wide == nullptr || wideCount == 0 || wideCount < -1 || textBytes < 0 ||
+      (text == nullptr && textBytes != 0) ||
       (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

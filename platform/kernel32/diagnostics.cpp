@@ -26,7 +26,8 @@ std::mutex &outputLock() {
 }
 
 __attribute__((format(printf, 4, 0))) std::string line(const char *prefix, const char *module,
-                                                        const char *function, const char *format, va_list args) {
+                                                       const char *function, const char *format,
+                                                       va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
   std::string out = std::string(prefix) + module + ": ";

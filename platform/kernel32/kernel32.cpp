@@ -89,7 +89,8 @@ std::wstring fromUtf16(const WORD *units, size_t count) {
 
 std::string nameForMessage(LPCWSTR name) {
   if (!name) return "(null)";
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
+  if (IS_INTRESOURCE(name))
+    return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)));
   return "\"" + narrow(name) + "\"";
 }
 
@@ -124,8 +125,8 @@ std::vector<std::unique_ptr<Resource>> &resources() {
 }
 
 uint32_t readDword(const unsigned char *p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 WORD readWord(const unsigned char *p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
@@ -248,7 +249,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *count) {
 DWORD WINAPI GetTickCount(void) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
+  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000 +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000);
 }
 
 void WINAPI Sleep(DWORD milliseconds) {

@@ -53,9 +53,9 @@ HMODULE programModule();
 
 }  // namespace glintwork
 
-#define GLINTWORK_TRACE(module, ...)                                                       \
-  do {                                                                                     \
-    if (::glintwork::traceOn(module)) ::glintwork::trace(module, __func__, __VA_ARGS__);  \
+#define GLINTWORK_TRACE(module, ...)                                                     \
+  do {                                                                                   \
+    if (::glintwork::traceOn(module)) ::glintwork::trace(module, __func__, __VA_ARGS__); \
   } while (0)
 
 // Called by the code that glintwork_add_resources() generates: hands the layer the

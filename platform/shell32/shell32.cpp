@@ -40,7 +40,8 @@ UINT WINAPI DragQueryFileW(HDROP drop, UINT file, LPWSTR name, UINT nameCount) {
   GLINTWORK_TRACE("shell32", "%p %u", static_cast<void *>(drop), file);
   const DropFilesHeader *header = checkDrop(drop, "DragQueryFileW");
   if (header == nullptr) return 0;
-  const auto *next = reinterpret_cast<const WCHAR *>(reinterpret_cast<const unsigned char *>(header) + header->pFiles);
+  const auto *next =
+      reinterpret_cast<const WCHAR *>(reinterpret_cast<const unsigned char *>(header) + header->pFiles);
   UINT index = 0;
   for (; *next != L'\0'; next += std::wcslen(next) + 1, ++index) {
     if (index != file) continue;

@@ -101,8 +101,9 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
   for (auto it = all.begin(); it != all.end(); ++it) {
     WindowClass *c = it->get();
     if (c->system || c->info.hInstance != instance) continue;
-    bool same = IS_INTRESOURCE(className) ? c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
-                                          : (className && equalsNoCase(c->name, className));
+    bool same = IS_INTRESOURCE(className)
+                    ? c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
+                    : (className && equalsNoCase(c->name, className));
     if (!same) continue;
     for (HWND h : allWindows())
       if (findWindow(h)->windowClass == c) {

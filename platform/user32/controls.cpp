@@ -16,7 +16,7 @@ namespace {
 
 struct ButtonState {
   UINT check = BST_UNCHECKED;
-  bool pushed = false;   // held down by the mouse or the space bar
+  bool pushed = false;    // held down by the mouse or the space bar
   bool tracking = false;  // the mouse went down on it
 };
 
@@ -74,7 +74,8 @@ std::vector<HWND> radioGroup(Window &self) {
     Window *c = findWindow(kids[i]);
     if (!c) continue;
     if (i > start && (c->style & WS_GROUP)) break;
-    if (c->windowClass == self.windowClass && buttonType(*c) == BS_AUTORADIOBUTTON) group.push_back(c->handle);
+    if (c->windowClass == self.windowClass && buttonType(*c) == BS_AUTORADIOBUTTON)
+      group.push_back(c->handle);
   }
   return group;
 }
@@ -131,25 +132,22 @@ LRESULT CALLBACK buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
   ButtonState &st = buttonState(*w);
   DWORD type = buttonType(*w);
   switch (message) {
-    case BM_GETCHECK:
-      return (isRadio(type) || isCheck(type)) ? st.check : BST_UNCHECKED;
+    case BM_GETCHECK: return (isRadio(type) || isCheck(type)) ? st.check : BST_UNCHECKED;
     case BM_SETCHECK:
       if (isRadio(type) || isCheck(type)) {
         UINT check = static_cast<UINT>(wParam);
-        if (check > BST_INDETERMINATE || (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE))
+        if (check > BST_INDETERMINATE ||
+            (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE))
           check = BST_CHECKED;
         setCheck(h, check);
       }
       return 0;
-    case BM_GETSTATE:
-      return st.check | (st.pushed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0);
+    case BM_GETSTATE: return st.check | (st.pushed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0);
     case BM_SETSTATE:
       st.pushed = wParam != 0;
       invalidate(h);
       return 0;
-    case BM_CLICK:
-      click(h);
-      return 0;
+    case BM_CLICK: click(h); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (type == BS_GROUPBOX) return 0;
@@ -198,11 +196,8 @@ LRESULT CALLBACK buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      invalidate(h);
-      return 0;
-    default:
-      return DefWindowProcW(h, message, wParam, lParam);
+    case WM_KILLFOCUS: invalidate(h); return 0;
+    default: return DefWindowProcW(h, message, wParam, lParam);
   }
 }
 

@@ -2,8 +2,8 @@
 // WM_NCCREATE, destroys the window on WM_CLOSE, turns SC_CLOSE and Alt+F4 into
 // WM_CLOSE, minimises and restores on those system commands, validates on
 // WM_PAINT, keeps the window text (and the host window's title) and hands a child's
-// WM_MOUSEWHEEL on to its parent; every other message gets 0. Left out: the other non-client messages, the system menu,
-// WM_SETCURSOR.
+// WM_MOUSEWHEEL on to its parent; every other message gets 0. Left out: the other non-client messages, the
+// system menu, WM_SETCURSOR.
 #include "window_internal.h"
 
 #include <SDL.h>
@@ -27,34 +27,22 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
   Window *w = findWindow(window);
   if (!w) return 0;
   switch (message) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-          return sendMessage(window, WM_CLOSE, 0, 0);
-        case SC_MINIMIZE:
-          ShowWindow(window, SW_MINIMIZE);
-          return 0;
-        case SC_RESTORE:
-          ShowWindow(window, SW_RESTORE);
-          return 0;
-        default:
-          return 0;
+        case SC_CLOSE: return sendMessage(window, WM_CLOSE, 0, 0);
+        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(window, SW_RESTORE); return 0;
+        default: return 0;
       }
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the top-level window.
       if (wParam == VK_F4 && (lParam & (1L << 29)))
         if (Window *top = topLevelOf(w)) postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
-    case WM_PAINT:
-      w->needsPaint = false;
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: w->needsPaint = false; return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
       if (w->sdl) SDL_SetWindowTitle(w->sdl, narrow(w->text).c_str());
@@ -70,12 +58,11 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_MOUSEWHEEL:
       // Up the parent chain until a window handles it; a top-level window ends it.
-      if ((w->style & WS_CHILD) && GetParent(window)) return sendMessage(GetParent(window), message, wParam, lParam);
+      if ((w->style & WS_CHILD) && GetParent(window))
+        return sendMessage(GetParent(window), message, wParam, lParam);
       return 0;
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
-    default:
-      return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    default: return 0;
   }
 }
 

@@ -64,8 +64,10 @@ class Reader {
   }
   void alignDword() {
     size_t aligned = (pos_ + 3) & ~static_cast<size_t>(3);
-    if (aligned <= size_) pos_ = aligned;
-    else pos_ = size_;
+    if (aligned <= size_)
+      pos_ = aligned;
+    else
+      pos_ = size_;
   }
   std::wstring string() {
     std::vector<WORD> units;
@@ -185,7 +187,8 @@ LPCWSTR ordinalClassName(WORD ordinal) {
 int mulDiv(int value, int numerator, int denominator) {
   long long v = static_cast<long long>(value) * numerator;
   // Rounds half away from zero, like MulDiv.
-  return static_cast<int>(v >= 0 ? (v + denominator / 2) / denominator : -((-v + denominator / 2) / denominator));
+  return static_cast<int>(v >= 0 ? (v + denominator / 2) / denominator
+                                 : -((-v + denominator / 2) / denominator));
 }
 
 // The first visible, enabled control with WS_TABSTOP, in z-order (the template's order).
@@ -225,15 +228,12 @@ LRESULT defaultDialogProcessing(HWND h, UINT message, WPARAM wParam, LPARAM lPar
       if (target) SetFocus(target);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_INITDIALOG:
     case WM_COMMAND:
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      return 0;
-    default:
-      return DefWindowProcW(h, message, wParam, lParam);
+    case WM_VSCROLL: return 0;
+    default: return DefWindowProcW(h, message, wParam, lParam);
   }
 }
 
@@ -272,14 +272,16 @@ LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     if (!w) return handled;
     if (handled) {
       // These return their value directly; the others through DWLP_MSGRESULT.
-      if (message == WM_INITDIALOG || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)) return handled;
+      if (message == WM_INITDIALOG || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC))
+        return handled;
       return GetWindowLongPtrW(dialog, DWLP_MSGRESULT);
     }
   }
   return defaultDialogProcessing(dialog, message, wParam, lParam);
 }
 
-HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc,
+                               LPARAM param) {
   GLINTWORK_TRACE("user32", "template %s owner %p", nameForMessage(templateName).c_str(),
                   static_cast<void *>(owner));
   CallScope scope;
@@ -295,14 +297,14 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   DWORD size = SizeofResource(instance, res);
   std::optional<DialogTemplate> t = parseTemplate(bytes, size);
   if (!t) {
-    diag("user32", "CreateDialogParamW", "malformed dialog template %s", nameForMessage(templateName).c_str());
+    diag("user32", "CreateDialogParamW", "malformed dialog template %s",
+         nameForMessage(templateName).c_str());
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
 
   Font *font = nullptr;
-  if ((t->style & (DS_SETFONT | DS_SHELLFONT)) && t->pointSize > 0)
-    font = dialogFont(t->pointSize);
+  if ((t->style & (DS_SETFONT | DS_SHELLFONT)) && t->pointSize > 0) font = dialogFont(t->pointSize);
   if (!font) font = dialogFont(8);
   SIZE base = dialogBaseUnits(font);
   auto px = [&](int du) { return mulDiv(du, base.cx, 4); };
@@ -315,8 +317,10 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   int x = origin.x + px(t->x) + outer.left, y = origin.y + py(t->y) + outer.top;
 
   LPCWSTR cls = WC_DIALOG;
-  if (!t->className.empty()) cls = t->className.c_str();
-  else if (t->classOrdinal) cls = MAKEINTATOM(t->classOrdinal);
+  if (!t->className.empty())
+    cls = t->className.c_str();
+  else if (t->classOrdinal)
+    cls = MAKEINTATOM(t->classOrdinal);
   DWORD style = t->style & ~static_cast<DWORD>(WS_VISIBLE);
   HWND dialog = CreateWindowExW(t->exStyle, cls, t->title.c_str(), style, x, y, outer.right - outer.left,
                                 outer.bottom - outer.top, owner, nullptr, instance, nullptr);
@@ -336,14 +340,14 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
       DestroyWindow(dialog);
       return nullptr;
     }
-    HWND control = CreateWindowExW(item.exStyle, itemClass, item.text.c_str(), item.style | WS_CHILD, px(item.x),
-                                   py(item.y), px(item.cx), py(item.cy), dialog,
+    HWND control = CreateWindowExW(item.exStyle, itemClass, item.text.c_str(), item.style | WS_CHILD,
+                                   px(item.x), py(item.y), px(item.cx), py(item.cy), dialog,
                                    reinterpret_cast<HMENU>(static_cast<LONG_PTR>(static_cast<int>(item.id))),
                                    instance, nullptr);
     if (!findWindow(dialog)) return nullptr;
     if (!control) {
-      diag("user32", "CreateDialogParamW", "control %d of class %s could not be created", static_cast<int>(item.id),
-           nameForMessage(itemClass).c_str());
+      diag("user32", "CreateDialogParamW", "control %d of class %s could not be created",
+           static_cast<int>(item.id), nameForMessage(itemClass).c_str());
       DestroyWindow(dialog);
       return nullptr;
     }

@@ -47,7 +47,8 @@ HWND dropTarget(Window *top, POINT *screenPoint) {
   SIZE size = clientSize(*top);
   POINT local{x - origin.x, y - origin.y};
   HWND hit = top->handle;
-  if (local.x >= 0 && local.y >= 0 && local.x < size.cx && local.y < size.cy) hit = childFromPoint(top->handle, local);
+  if (local.x >= 0 && local.y >= 0 && local.x < size.cx && local.y < size.cy)
+    hit = childFromPoint(top->handle, local);
   for (Window *w = findWindow(hit); w != nullptr; w = isChild(*w) ? findWindow(w->parent) : nullptr) {
     if (w->exStyle & WS_EX_ACCEPTFILES) return w->handle;
   }
@@ -95,9 +96,7 @@ void freeDropBlock(void *block) {
 
 void pumpDrop(const SDL_DropEvent &event) {
   switch (event.type) {
-    case SDL_DROPBEGIN:
-      pendingDrops()[event.windowID].clear();
-      break;
+    case SDL_DROPBEGIN: pendingDrops()[event.windowID].clear(); break;
     case SDL_DROPFILE:
       if (event.file != nullptr) pendingDrops()[event.windowID].push_back(widen(event.file));
       break;
@@ -109,8 +108,7 @@ void pumpDrop(const SDL_DropEvent &event) {
       deliver(event.windowID, std::move(names));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   // SDL hands the receiver of a file or text drop the name to free.
   if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.file);

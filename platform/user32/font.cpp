@@ -31,7 +31,7 @@ struct Font {
 namespace {
 
 const char *const tahomaPaths[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",            // Debian's fonts-wine
+    "/usr/share/wine/fonts/tahoma.ttf",  // Debian's fonts-wine
     "/usr/lib/wine/fonts/tahoma.ttf",
     "/usr/share/fonts/truetype/wine/tahoma.ttf",
     "/usr/share/fonts/wine/tahoma.ttf",
@@ -57,7 +57,9 @@ std::optional<VerticalMetrics> readVerticalMetrics(const char *path) {
   if (!in) return std::nullopt;
   std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&d](size_t at) -> int { return at + 2 <= d.size() ? (d[at] << 8) | d[at + 1] : -1; };
-  auto u32 = [&](size_t at) -> long { return u16(at) < 0 || u16(at + 2) < 0 ? -1 : (long(u16(at)) << 16) | u16(at + 2); };
+  auto u32 = [&](size_t at) -> long {
+    return u16(at) < 0 || u16(at + 2) < 0 ? -1 : (long(u16(at)) << 16) | u16(at + 2);
+  };
   int tables = u16(4);
   if (tables < 0) return std::nullopt;
   VerticalMetrics m;
@@ -124,7 +126,9 @@ Font *dialogFont(int pointSize) {
       // DejaVu's glyphs sit a pixel right of Tahoma's (their left bearing).
       if (font) font->inkDx = -1;
     }
-    if (!font) diagOnce("user32", "dialogFont (no font)", "neither Tahoma nor DejaVu Sans found; dialog text is not drawn");
+    if (!font)
+      diagOnce("user32", "dialogFont (no font)",
+               "neither Tahoma nor DejaVu Sans found; dialog text is not drawn");
   }
   Font *result = font.get();
   all.emplace(pointSize, std::move(font));
@@ -143,7 +147,8 @@ int textWidth(Font *font, const std::wstring &text) {
 
 int drawText(SDL_Surface *s, Font *font, const std::wstring &text, int x, int y, Color color) {
   if (!font || text.empty()) return 0;
-  SDL_Surface *glyphs = TTF_RenderUTF8_Blended(font->ttf, narrow(text).c_str(), SDL_Color{color.r, color.g, color.b, 255});
+  SDL_Surface *glyphs =
+      TTF_RenderUTF8_Blended(font->ttf, narrow(text).c_str(), SDL_Color{color.r, color.g, color.b, 255});
   if (!glyphs) return 0;
   // The rendered line has its baseline at the face's ascent; the cell's baseline
   // is at the cell ascent below y.

@@ -77,7 +77,8 @@ HWND childFromPoint(HWND top, POINT &point) {
     for (HWND ch : cur->children) {
       Window *c = findWindow(ch);
       if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
-      if (point.x < c->rect.left || point.x >= c->rect.right || point.y < c->rect.top || point.y >= c->rect.bottom)
+      if (point.x < c->rect.left || point.x >= c->rect.right || point.y < c->rect.top ||
+          point.y >= c->rect.bottom)
         continue;
       if (c->windowClass->ops.transparent && c->windowClass->ops.transparent(*c)) continue;
       hit = c;
@@ -146,7 +147,8 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-  GLINTWORK_TRACE("user32", "style 0x%08x ex 0x%08x", static_cast<unsigned>(style), static_cast<unsigned>(exStyle));
+  GLINTWORK_TRACE("user32", "style 0x%08x ex 0x%08x", static_cast<unsigned>(style),
+                  static_cast<unsigned>(exStyle));
   if (!rect) {
     diag("user32", "AdjustWindowRectEx", "null rectangle");
     return FALSE;

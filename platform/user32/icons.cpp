@@ -12,7 +12,8 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
   ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
   if (!instance && IS_INTRESOURCE(name) && id >= 32512 && id <= 32518)
     return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x10000 + id));
-  diag("user32", "LoadIconW", "only the stock icons are available (asked for %s)", nameForMessage(name).c_str());
+  diag("user32", "LoadIconW", "only the stock icons are available (asked for %s)",
+       nameForMessage(name).c_str());
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }

@@ -187,9 +187,21 @@ void pumpMouseButton(const SDL_MouseButtonEvent &e) {
   if (!top || !(top->style & WS_VISIBLE) || (top->style & WS_DISABLED)) return;
   UINT flag = 0, downMsg = 0, upMsg = 0;
   switch (e.button) {
-    case SDL_BUTTON_LEFT: flag = MK_LBUTTON; downMsg = WM_LBUTTONDOWN; upMsg = WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: flag = MK_RBUTTON; downMsg = WM_RBUTTONDOWN; upMsg = WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: flag = MK_MBUTTON; downMsg = WM_MBUTTONDOWN; upMsg = WM_MBUTTONUP; break;
+    case SDL_BUTTON_LEFT:
+      flag = MK_LBUTTON;
+      downMsg = WM_LBUTTONDOWN;
+      upMsg = WM_LBUTTONUP;
+      break;
+    case SDL_BUTTON_RIGHT:
+      flag = MK_RBUTTON;
+      downMsg = WM_RBUTTONDOWN;
+      upMsg = WM_RBUTTONUP;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      flag = MK_MBUTTON;
+      downMsg = WM_MBUTTONDOWN;
+      upMsg = WM_MBUTTONUP;
+      break;
     default: return;
   }
   bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -233,12 +245,8 @@ void pumpWindowEvent(const SDL_WindowEvent &e) {
   if (!top) return;
   HWND h = top->handle;
   switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      postMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      hostFocusGained(h);
-      break;
+    case SDL_WINDOWEVENT_CLOSE: postMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: hostFocusGained(h); break;
     case SDL_WINDOWEVENT_EXPOSED:
       invalidate(h);
       top->surfaceDirty = true;
@@ -264,8 +272,7 @@ void pumpWindowEvent(const SDL_WindowEvent &e) {
       sendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(e.data1, e.data2));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -275,33 +282,22 @@ void pumpEvents() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        pumpKey(e.key);
-        break;
+      case SDL_KEYUP: pumpKey(e.key); break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        pumpMouseButton(e.button);
-        break;
-      case SDL_MOUSEWHEEL:
-        pumpWheel(e.wheel);
-        break;
+      case SDL_MOUSEBUTTONUP: pumpMouseButton(e.button); break;
+      case SDL_MOUSEWHEEL: pumpWheel(e.wheel); break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         if (Window *top = windowOfSdl(e.motion.windowID))
           if ((top->style & WS_VISIBLE) && !(top->style & WS_DISABLED))
             postMouse(top, WM_MOUSEMOVE, e.motion.x, e.motion.y);
         break;
-      case SDL_WINDOWEVENT:
-        pumpWindowEvent(e.window);
-        break;
+      case SDL_WINDOWEVENT: pumpWindowEvent(e.window); break;
       case SDL_DROPBEGIN:
       case SDL_DROPFILE:
       case SDL_DROPTEXT:
-      case SDL_DROPCOMPLETE:
-        pumpDrop(e.drop);
-        break;
-      default:
-        break;
+      case SDL_DROPCOMPLETE: pumpDrop(e.drop); break;
+      default: break;
     }
   }
 }
@@ -358,7 +354,8 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     if (!inRange(it->message, filterMin, filterMax) || !forWindow(window, it->hwnd)) continue;
     *msg = *it;
     if (remove) q.erase(it);
-    GLINTWORK_TRACE("user32", "%p 0x%04x%s", static_cast<void *>(msg->hwnd), msg->message, remove ? "" : " (left queued)");
+    GLINTWORK_TRACE("user32", "%p 0x%04x%s", static_cast<void *>(msg->hwnd), msg->message,
+                    remove ? "" : " (left queued)");
     return TRUE;
   }
   if (quitPosted && inRange(WM_QUIT, filterMin, filterMax)) {
@@ -429,7 +426,8 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG *msg) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", msg ? static_cast<void *>(msg->hwnd) : nullptr, msg ? msg->message : 0u);
+  GLINTWORK_TRACE("user32", "%p 0x%04x", msg ? static_cast<void *>(msg->hwnd) : nullptr,
+                  msg ? msg->message : 0u);
   if (!msg) {
     diag("user32", "DispatchMessageW", "null message pointer");
     return 0;

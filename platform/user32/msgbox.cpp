@@ -130,7 +130,8 @@ void drawIcon(SDL_Surface *s, MessageBoxIcon icon, int x, int y) {
   double cx = x + 16.0, cy = y + 16.0;
   switch (icon) {
     case MessageBoxIcon::Warning: {
-      std::vector<std::pair<double, double>> triangle{{cx, y + 1.5}, {x + 31.0, y + 29.5}, {x + 1.0, y + 29.5}};
+      std::vector<std::pair<double, double>> triangle{
+          {cx, y + 1.5}, {x + 31.0, y + 29.5}, {x + 1.0, y + 29.5}};
       fillPolygon(s, triangle, warningFill);
       strokePolygon(s, triangle, warningEdge);
       fillPolygon(s, bar(cx, y + 10.0, cx, y + 21.0, 3.6, 2.4), black);
@@ -152,11 +153,11 @@ void drawIcon(SDL_Surface *s, MessageBoxIcon icon, int x, int y) {
         fillPolygon(s, bar(cx, y + 13.5, cx, y + 25.5, 3.6, 3.6), white);
       } else if (Font *big = dialogFont(20)) {
         std::wstring mark = L"?";
-        drawText(s, big, mark, x + (32 - textWidth(big, mark)) / 2 + 1, y + (32 - fontHeight(big)) / 2 + 1, white);
+        drawText(s, big, mark, x + (32 - textWidth(big, mark)) / 2 + 1, y + (32 - fontHeight(big)) / 2 + 1,
+                 white);
       }
       break;
-    case MessageBoxIcon::None:
-      break;
+    case MessageBoxIcon::None: break;
   }
 }
 
@@ -168,7 +169,8 @@ void paintBox(Window &w, SDL_Surface *s, int x, int y) {
   Font *font = fontFor(w);
   int lineHeight = fontHeight(font);
   for (size_t i = 0; i < l.lines.size(); ++i)
-    drawText(s, font, l.lines[i], x + l.text.left, y + l.text.top + static_cast<int>(i) * lineHeight, colors::text);
+    drawText(s, font, l.lines[i], x + l.text.left, y + l.text.top + static_cast<int>(i) * lineHeight,
+             colors::text);
 }
 
 void finish(HWND box, int result) {
@@ -182,14 +184,11 @@ LRESULT CALLBACK boxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       // Only OK is offered: Escape (IDCANCEL) and the close box answer OK too.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) finish(h, IDOK);
       return 0;
-    case WM_CLOSE:
-      finish(h, IDOK);
-      return 0;
+    case WM_CLOSE: finish(h, IDOK); return 0;
     case WM_SETFOCUS:
       if (HWND ok = GetDlgItem(h, IDOK)) SetFocus(ok);
       return 0;
-    default:
-      return DefWindowProcW(h, message, wParam, lParam);
+    default: return DefWindowProcW(h, message, wParam, lParam);
   }
 }
 
@@ -209,7 +208,8 @@ void registerBoxClass() {
 bool boxKey(HWND box, const MSG &m) {
   if (m.message != WM_KEYDOWN || !m.hwnd || !isDescendant(box, m.hwnd)) return false;
   if (m.wParam == VK_RETURN) {
-    sendMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    sendMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     return true;
   }
   if (m.wParam == VK_ESCAPE) {
@@ -289,14 +289,15 @@ HWND createMessageBox(HWND owner, const std::wstring &text, const std::wstring &
   Window *ownerTop = topLevelOf(findWindow(owner));
   HWND ownerHandle = ownerTop ? ownerTop->handle : nullptr;
   // Made first and sized once laid out in the font its window draws with.
-  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kBoxClass, caption.c_str(), kBoxStyle, 0, 0, 1, 1, ownerHandle,
-                             nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, kBoxClass, caption.c_str(), kBoxStyle, 0, 0, 1, 1,
+                             ownerHandle, nullptr, nullptr, nullptr);
   if (!box) return nullptr;
   Window *w = findWindow(box);
   w->control = state;
   Font *font = fontFor(*w);
   RECT frame = frameInsets(kBoxStyle, 0);
-  int maxText = displayWidth() - frame.left - frame.right - 2 * kSideMargin - (withIcon ? kIconSize + kIconGap : 0);
+  int maxText =
+      displayWidth() - frame.left - frame.right - 2 * kSideMargin - (withIcon ? kIconSize + kIconGap : 0);
   state->layout = layoutMessageBox(font, text, withIcon, maxText);
   const MessageBoxLayout &l = state->layout;
   SIZE outer{l.client.cx + frame.left + frame.right, l.client.cy + frame.top + frame.bottom};

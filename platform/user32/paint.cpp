@@ -210,8 +210,8 @@ void strokePolygon(SDL_Surface *s, const std::vector<std::pair<double, double>> 
     for (int x = static_cast<int>(std::floor(b.minX)) - 1; x <= static_cast<int>(std::ceil(b.maxX)); ++x) {
       double d = 1e9;
       for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
-        d = std::min(d, segmentDistance(x + 0.5, y + 0.5, pts[j].first, pts[j].second, pts[i].first,
-                                        pts[i].second));
+        d = std::min(
+            d, segmentDistance(x + 0.5, y + 0.5, pts[j].first, pts[j].second, pts[i].first, pts[i].second));
       blend(s, x, y, color, 1.0 - d);
     }
 }

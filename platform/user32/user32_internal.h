@@ -59,10 +59,10 @@ struct Window {
   bool drawable = false;      // top-level with a GL-capable SDL window
   bool destroying = false;
   bool dead = false;
-  bool needsPaint = false;     // WM_PAINT pending for the window procedure
-  bool surfaceDirty = false;   // layer-drawn top-level: repaint its surface
-  std::vector<HWND> children;  // z-order, top first (creation order)
-  HWND lastFocus = nullptr;    // dialogs: the control that had the focus
+  bool needsPaint = false;        // WM_PAINT pending for the window procedure
+  bool surfaceDirty = false;      // layer-drawn top-level: repaint its surface
+  std::vector<HWND> children;     // z-order, top first (creation order)
+  HWND lastFocus = nullptr;       // dialogs: the control that had the focus
   std::shared_ptr<void> control;  // per-control state (buttons, trackbars)
 };
 

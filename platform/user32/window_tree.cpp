@@ -41,7 +41,8 @@ bool checkParent(HWND parent, DWORD style, const WindowClass &cls, Window *&pare
     return parentWindow != nullptr;
   }
   if (style & WS_CHILD) {
-    diag("user32", "CreateWindowExW", "WS_CHILD window of class %s without a parent", narrow(cls.name).c_str());
+    diag("user32", "CreateWindowExW", "WS_CHILD window of class %s without a parent",
+         narrow(cls.name).c_str());
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -68,8 +69,8 @@ void resolvePlacement(DWORD style, int &x, int &y, int &width, int &height) {
 }
 
 // The new window's record, not yet visible and not yet in the table.
-std::unique_ptr<Window> newRecord(WindowClass &cls, DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent,
-                                  Window *parentWindow, HMENU menu, HINSTANCE instance) {
+std::unique_ptr<Window> newRecord(WindowClass &cls, DWORD exStyle, LPCWSTR windowName, DWORD style,
+                                  HWND parent, Window *parentWindow, HMENU menu, HINSTANCE instance) {
   auto record = std::make_unique<Window>();
   Window &w = *record;
   w.handle = newHandle();
@@ -143,7 +144,8 @@ using namespace glintwork;
 extern "C" {
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
   GLINTWORK_TRACE("user32", "class %s style 0x%08x %dx%d", nameForMessage(className).c_str(),
                   static_cast<unsigned>(style), width, height);
   CallScope scope;
@@ -151,7 +153,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   Window *parentWindow = nullptr;
   if (!cls || !checkParent(parent, style, *cls, parentWindow)) return nullptr;
 
-  std::unique_ptr<Window> record = newRecord(*cls, exStyle, windowName, style, parent, parentWindow, menu, instance);
+  std::unique_ptr<Window> record =
+      newRecord(*cls, exStyle, windowName, style, parent, parentWindow, menu, instance);
   resolvePlacement(style, x, y, width, height);
   record->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   if (!(style & WS_CHILD) && !createHostWindow(*record)) return nullptr;
@@ -162,9 +165,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   const int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<INT_PTR>(menu)) : 0;
   const RECT &placed = record->rect;
   GLINTWORK_TRACE("user32", "created %p class %s id %d parent %p at %d,%d %dx%d", static_cast<void *>(h),
-                  nameForMessage(className).c_str(), id, static_cast<void *>(parent), static_cast<int>(placed.left),
-                  static_cast<int>(placed.top), static_cast<int>(placed.right - placed.left),
-                  static_cast<int>(placed.bottom - placed.top));
+                  nameForMessage(className).c_str(), id, static_cast<void *>(parent),
+                  static_cast<int>(placed.left), static_cast<int>(placed.top),
+                  static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top));
   insertWindow(std::move(record));
   if (parentWindow && (style & WS_CHILD)) parentWindow->children.push_back(h);
 
@@ -225,7 +228,8 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
   if (relation == GW_OWNER) return isChild(*w) ? nullptr : w->owner;
   // Siblings: a child's among its parent's children, in z-order.
   std::vector<HWND> siblings;
-  if (Window *parent = isChild(*w) ? findWindow(w->parent) : nullptr) siblings = parent->children;
+  if (Window *parent = isChild(*w) ? findWindow(w->parent) : nullptr)
+    siblings = parent->children;
   else
     for (HWND h : allWindows())
       if (!isChild(*findWindow(h))) siblings.push_back(h);

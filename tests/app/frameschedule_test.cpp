@@ -21,7 +21,11 @@ std::vector<int64_t> framesDrawn(FrameSchedule &schedule, const std::vector<int6
 }
 
 TEST(FrameSchedule, IntervalTruncatesTheCountsPerFrame) {
-  struct Case { const char *label; int64_t frequency; uint32_t interval; };
+  struct Case {
+    const char *label;
+    int64_t frequency;
+    uint32_t interval;
+  };
   const Case cases[] = {
       {"10 MHz counter", 10000000, 166666},
       {"ACPI timer", 3579545, 59659},

@@ -32,8 +32,9 @@ int countLines(const std::string &text, const std::string &line) {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 (std::string("glintwork-startup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        fs::temp_directory_path() /
+        (std::string("glintwork-startup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_);
     fs::copy(fs::path(GLINTWORK_RUNTIME_DIR) / "data", directory_ / "data");
@@ -53,7 +54,8 @@ class StartupTest : public ::testing::Test {
     FILE *pipe = popen(command.c_str(), "r");
     ProgramRun result{-1, ""};
     std::array<char, 4096> buffer;
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) result.errors.append(buffer.data(), n);
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+      result.errors.append(buffer.data(), n);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -63,12 +65,17 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, EachRendererFailureShowsOneBoxAndNeverShowsTheWindow) {
-  struct Case { const char *label; const char *file; const char *text; };
+  struct Case {
+    const char *label;
+    const char *file;
+    const char *text;
+  };
   const Case cases[] = {
       {"a missing catalogue file", "data/bun_zipper_res3.ply", nullptr},
       {"a vertex shader that compiles with a warning", "hlsl/blinnphong.vsh",
        "float4x4 matWorldViewProj;\n"
-       "float4 Main(float4 p : POSITION) : POSITION {\n  [unknownattribute] return mul(p, matWorldViewProj);\n}\n"},
+       "float4 Main(float4 p : POSITION) : POSITION {\n  [unknownattribute] return mul(p, "
+       "matWorldViewProj);\n}\n"},
       {"a vertex shader that does not compile", "hlsl/blinnphong.vsh",
        "float4 Main(float4 p : POSITION) : POSITION {\n  return p\n}\n"},
       {"a pixel shader that does not compile", "hlsl/blinnphong.psh", "float4 Main() : COLOR { return 1 }\n"},
@@ -82,22 +89,27 @@ TEST_F(StartupTest, EachRendererFailureShowsOneBoxAndNeverShowsTheWindow) {
     }
     const ProgramRun result = run();
     EXPECT_EQ(result.exitCode, 0) << c.label;
-    EXPECT_EQ(countLines(result.errors, "Error!: Render initialization failed"), 1) << c.label << "\n" << result.errors;
-    EXPECT_EQ(result.errors.find("MessageBoxW"), result.errors.rfind("MessageBoxW")) << c.label << ": one box";
-    EXPECT_EQ(result.errors.find("user32: ShowWindow"), std::string::npos) << c.label << ": the window stays hidden";
+    EXPECT_EQ(countLines(result.errors, "Error!: Render initialization failed"), 1) << c.label << "\n"
+                                                                                    << result.errors;
+    EXPECT_EQ(result.errors.find("MessageBoxW"), result.errors.rfind("MessageBoxW"))
+        << c.label << ": one box";
+    EXPECT_EQ(result.errors.find("user32: ShowWindow"), std::string::npos)
+        << c.label << ": the window stays hidden";
   }
 }
 
 TEST_F(StartupTest, ATruncatedBinaryMeshEndsTheProcessWithTheReadersMessage) {
   // A little-endian header that promises three vertices and delivers one and a half.
-  std::string mesh = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
-                     "property float y\nproperty float z\nelement face 1\n"
-                     "property list uchar int vertex_indices\nend_header\n";
+  std::string mesh =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 1\n"
+      "property list uchar int vertex_indices\nend_header\n";
   mesh.append(18, '\0');
   write("data/bun_zipper_res2.ply", mesh);
   const ProgramRun result = run();
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("PLY ERROR: fread() failed -- aborting.\n"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("PLY ERROR: fread() failed -- aborting.\n"), std::string::npos)
+      << result.errors;
   EXPECT_EQ(result.errors.find("MessageBoxW"), std::string::npos) << "no box for a damaged body";
 }
 
@@ -110,7 +122,8 @@ TEST_F(StartupTest, WithNoDisplayToOpenTheWindowCannotBeCreatedAndTheProgramSays
       run("env -u SDL_VIDEODRIVER DISPLAY=:" + std::to_string(number) + " WAYLAND_DISPLAY=glintwork-none");
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_EQ(countLines(result.errors, "Error!: Window Creation Failed!"), 1) << result.errors;
-  EXPECT_NE(result.errors.find("no display could be opened (DISPLAY=:" + std::to_string(number)), std::string::npos)
+  EXPECT_NE(result.errors.find("no display could be opened (DISPLAY=:" + std::to_string(number)),
+            std::string::npos)
       << result.errors;
   EXPECT_EQ(result.errors.find("user32: ShowWindow"), std::string::npos) << "the window stays hidden";
 }

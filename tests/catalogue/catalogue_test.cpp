@@ -23,8 +23,8 @@ class CatalogueTest : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     directory_ = fs::temp_directory_path() /
-                 ("glintwork-catalogue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("glintwork-catalogue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_ / "data");
     fs::current_path(directory_);
@@ -72,11 +72,12 @@ TEST_F(CatalogueTest, CopiesVerticesWholeAndNarrowsEachFaceToItsFirstTriangle) {
   const MeshBuffers &mesh = *renderer_.meshes[0];
   EXPECT_EQ(mesh.vertexCount, 5);
   EXPECT_EQ(mesh.faceCount, 2);
-  EXPECT_EQ(log_.calls, (Calls{"CreateVertexBuffer(120, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL, "
-                               "D3DPOOL_MANAGED, null)",
-                               "CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, null)",
-                               "VertexBuffer.Lock(vb0, 0, 0, 0)", "VertexBuffer.Unlock(vb0)",
-                               "IndexBuffer.Lock(ib0, 0, 0, 0)", "IndexBuffer.Unlock(ib0)"}));
+  EXPECT_EQ(log_.calls,
+            (Calls{"CreateVertexBuffer(120, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL, "
+                   "D3DPOOL_MANAGED, null)",
+                   "CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, null)",
+                   "VertexBuffer.Lock(vb0, 0, 0, 0)", "VertexBuffer.Unlock(vb0)",
+                   "IndexBuffer.Lock(ib0, 0, 0, 0)", "IndexBuffer.Unlock(ib0)"}));
   // Each triangle keeps its face's vertex order; the square loses its fourth index.
   EXPECT_EQ(device_.indexBuffers[0]->indices(), (std::vector<uint16_t>{0, 1, 2, 1, 4, 2}));
 
@@ -91,9 +92,10 @@ TEST_F(CatalogueTest, CopiesVerticesWholeAndNarrowsEachFaceToItsFirstTriangle) {
 }
 
 TEST_F(CatalogueTest, TheLastOf65536VerticesIsReachable) {
-  std::string text = "ply\nformat binary_little_endian 1.0\nelement vertex 65536\nproperty float x\n"
-                     "property float y\nproperty float z\nelement face 1\n"
-                     "property list uchar int vertex_indices\nend_header\n";
+  std::string text =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 65536\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 1\n"
+      "property list uchar int vertex_indices\nend_header\n";
   for (int i = 0; i < 65536; ++i) {
     const float xyz[3] = {static_cast<float>(i % 256), static_cast<float>(i / 256), 0.0f};
     text.append(reinterpret_cast<const char *>(xyz), sizeof xyz);
@@ -118,7 +120,11 @@ TEST_F(CatalogueTest, StopsAtTheFirstFileThatCannotBeImported) {
 }
 
 TEST_F(CatalogueTest, DeviceFailuresFailTheMeshAndReleaseWhatWasCreated) {
-  struct Case { const char *label; DeviceFaults faults; Calls releases; };
+  struct Case {
+    const char *label;
+    DeviceFaults faults;
+    Calls releases;
+  };
   DeviceFaults vertexBuffer, indexBuffer, vertexLock, indexLock;
   vertexBuffer.createVertexBuffer = true;
   indexBuffer.createIndexBuffer = true;

@@ -36,7 +36,8 @@ std::string gridMesh(int count) {
                      "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
                      "property list uchar int vertex_indices\nend_header\n";
   for (int i = 0; i < count; ++i) {
-    const float xyz[3] = {static_cast<float>(i % 256), static_cast<float>(i / 256), static_cast<float>(i % 3)};
+    const float xyz[3] = {static_cast<float>(i % 256), static_cast<float>(i / 256),
+                          static_cast<float>(i % 3)};
     text.append(reinterpret_cast<const char *>(xyz), sizeof xyz);
   }
   const int32_t face[3] = {0, count - 2, count - 1};
@@ -49,13 +50,14 @@ class UserMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = fs::temp_directory_path() /
-                 ("glintwork-usermesh-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("glintwork-usermesh-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_);
     renderer_.device = &device_;
     // The eight catalogue meshes come first; their buffers play no part here.
-    for (int i = 0; i < openedMeshSlot; ++i) renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
+    for (int i = 0; i < openedMeshSlot; ++i)
+      renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
     renderer_.currentMesh = 2;
   }
   void TearDown() override {
@@ -92,8 +94,10 @@ TEST_F(UserMeshTest, FitsTheBoundingBoxAroundTheViewCentreWithItsLargestSide0_2)
   const Case cases[] = {
       {"x largest", "1 2 3\n5 2 3\n1 4 4\n5 4 4\n", {-0.1f, 0.05f, -0.025f}, {0.1f, 0.15f, 0.025f}},
       {"y largest", "0 -10 0\n1 10 0\n0 10 2\n1 -10 2\n", {-0.005f, 0.0f, -0.01f}, {0.005f, 0.2f, 0.01f}},
-      {"z largest, small", "0 0 0.001\n0.0005 0 0.003\n0 0.001 0.005\n0 0 0.005\n",
-       {-0.0125f, 0.075f, -0.1f}, {0.0125f, 0.125f, 0.1f}},
+      {"z largest, small",
+       "0 0 0.001\n0.0005 0 0.003\n0 0.001 0.005\n0 0 0.005\n",
+       {-0.0125f, 0.075f, -0.1f},
+       {0.0125f, 0.125f, 0.1f}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -105,7 +109,8 @@ TEST_F(UserMeshTest, FitsTheBoundingBoxAroundTheViewCentreWithItsLargestSide0_2)
     float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
     for (const MeshVertex &v : fitted) {
       const float p[3] = {v.x, v.y, v.z};
-      for (int axis = 0; axis < 3; ++axis) low[axis] = std::min(low[axis], p[axis]), high[axis] = std::max(high[axis], p[axis]);
+      for (int axis = 0; axis < 3; ++axis)
+        low[axis] = std::min(low[axis], p[axis]), high[axis] = std::max(high[axis], p[axis]);
     }
     for (int axis = 0; axis < 3; ++axis) {
       EXPECT_NEAR(low[axis], c.low[axis], 1e-6f) << "axis " << axis;
@@ -135,12 +140,13 @@ TEST_F(UserMeshTest, DrawsEveryPolygonWholeAsAFanAndSelectsTheMesh) {
   const MeshBuffers &mesh = *renderer_.meshes[openedMeshSlot];
   EXPECT_EQ(mesh.vertexCount, 6);
   EXPECT_EQ(mesh.faceCount, 4) << "the number of triangles drawn: 3 for the pentagon, 1 for the triangle";
-  EXPECT_EQ(log_.calls, (Calls{"GetDeviceCaps()",
-                               "CreateVertexBuffer(144, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL, "
-                               "D3DPOOL_MANAGED, null)",
-                               "CreateIndexBuffer(24, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, null)",
-                               "VertexBuffer.Lock(vb0, 0, 0, 0)", "VertexBuffer.Unlock(vb0)",
-                               "IndexBuffer.Lock(ib0, 0, 0, 0)", "IndexBuffer.Unlock(ib0)"}));
+  EXPECT_EQ(log_.calls,
+            (Calls{"GetDeviceCaps()",
+                   "CreateVertexBuffer(144, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL, "
+                   "D3DPOOL_MANAGED, null)",
+                   "CreateIndexBuffer(24, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, null)",
+                   "VertexBuffer.Lock(vb0, 0, 0, 0)", "VertexBuffer.Unlock(vb0)",
+                   "IndexBuffer.Lock(ib0, 0, 0, 0)", "IndexBuffer.Unlock(ib0)"}));
   // Each fan triangle keeps the polygon's winding.
   EXPECT_EQ(device_.indexBuffers[0]->indices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 1, 5, 2}));
 }
@@ -180,12 +186,13 @@ TEST_F(UserMeshTest, IndexWidthFollowsTheVertexCountAndTheDevicesMaxVertexIndex)
     ASSERT_TRUE(opened) << reason;
     ASSERT_EQ(device.indexBuffers.size(), 1u);
     EXPECT_EQ(log.startingWith("CreateIndexBuffer"),
-              (Calls{std::string(c.format == std::string("D3DFMT_INDEX16") ? "CreateIndexBuffer(6, " : "CreateIndexBuffer(12, ") +
+              (Calls{std::string(c.format == std::string("D3DFMT_INDEX16") ? "CreateIndexBuffer(6, "
+                                                                           : "CreateIndexBuffer(12, ") +
                      "D3DUSAGE_WRITEONLY, " + c.format + ", D3DPOOL_MANAGED, null)"}));
     const uint32_t last = static_cast<uint32_t>(c.vertices - 1);
     if (std::string(c.format) == "D3DFMT_INDEX16") {
-      EXPECT_EQ(device.indexBuffers[0]->indices(), (std::vector<uint16_t>{0, static_cast<uint16_t>(last - 1),
-                                                                          static_cast<uint16_t>(last)}));
+      EXPECT_EQ(device.indexBuffers[0]->indices(),
+                (std::vector<uint16_t>{0, static_cast<uint16_t>(last - 1), static_cast<uint16_t>(last)}));
     } else {
       EXPECT_EQ(device.indexBuffers[0]->indices32(), (std::vector<uint32_t>{0, last - 1, last}));
     }
@@ -217,8 +224,9 @@ TEST_F(UserMeshTest, AFileThatCannotBeUsedKeepsTheMeshItHadWithPlyinfosReason) {
     std::string name, text;
     const char *fragment;  // part of the reason that shows it is this file's
   };
-  const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  const std::string header =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
   const Case cases[] = {
       {"not PLY", "photo.ply", "\x89PNG\r\n\x1a\n", "the header is not one the PLY reader accepts"},
       {"missing", "", "", "the file cannot be opened"},

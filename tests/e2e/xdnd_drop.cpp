@@ -34,7 +34,8 @@ std::string fileUri(const char *path) {
   return uri;
 }
 
-void sendClientMessage(Display *display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
+void sendClientMessage(Display *display, Window target, Atom type, long l0, long l1, long l2, long l3,
+                       long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.display = display;
@@ -97,7 +98,8 @@ int main(int argc, char **argv) {
   unsigned int mask = 0;
   XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
 
-  sendClientMessage(display, target, enter, static_cast<long>(source), version << 24, static_cast<long>(uriList), 0, 0);
+  sendClientMessage(display, target, enter, static_cast<long>(source), version << 24,
+                    static_cast<long>(uriList), 0, 0);
   sendClientMessage(display, target, position, static_cast<long>(source), 0, (rootX << 16) | (rootY & 0xFFFF),
                     CurrentTime, static_cast<long>(copy));
 

@@ -14,10 +14,11 @@
 
 #include "mesh/meshimport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::string path =
-      (std::filesystem::temp_directory_path() / ("glintwork_mesh_fuzz_" + std::to_string(getpid()) + ".ply")).string();
-  FILE* f = std::fopen(path.c_str(), "wb");
+      (std::filesystem::temp_directory_path() / ("glintwork_mesh_fuzz_" + std::to_string(getpid()) + ".ply"))
+          .string();
+  FILE *f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) std::abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MeshImportOptions options;
   options.reportReaderFailures = true;
   if (size > 0 && (data[size - 1] & 1) != 0) options.maxVertices = INT32_MAX;
-  MeshVertex* vertices = nullptr;
-  MeshFace* faces = nullptr;
+  MeshVertex *vertices = nullptr;
+  MeshFace *faces = nullptr;
   int32_t vertexCount = 0, faceCount = 0;
   MeshImportResult result;
   if (importPlyMeshExplained(path.c_str(), &vertices, &vertexCount, &faces, &faceCount, &result, options)) {

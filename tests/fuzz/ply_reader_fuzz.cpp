@@ -17,24 +17,24 @@ namespace {
 // the list block pointer at 8.
 constexpr int kSlot = 16;
 
-void releaseBlocks(const PlyElementDesc* element, std::vector<unsigned char>& record) {
+void releaseBlocks(const PlyElementDesc *element, std::vector<unsigned char> &record) {
   for (int i = 0; i < element->property_count; ++i) {
     if (!element->properties[i]->list_flag) continue;
-    void* block;
+    void *block;
     std::memcpy(&block, &record[static_cast<size_t>(i) * kSlot + 8], sizeof block);
     std::free(block);
   }
   std::fill(record.begin(), record.end(), 0);
 }
 
-void readEverything(PlyReader* reader, const unsigned char* data, size_t size) {
+void readEverything(PlyReader *reader, const unsigned char *data, size_t size) {
   for (int e = 0; e < reader->element_count; ++e) {
-    PlyElementDesc* element = reader->elements[e];
+    PlyElementDesc *element = reader->elements[e];
     for (int i = 0; i < element->property_count; ++i) {
       // Selection by name reaches the first property of that name: lay the
       // value out in that property's own slot.
       int index = -1;
-      const PlyPropertyDesc* p = ply_lookup_property(element, element->properties[i]->property_name, &index);
+      const PlyPropertyDesc *p = ply_lookup_property(element, element->properties[i]->property_name, &index);
       // Vary the stored types with the input so that conversions between all pairs are reached.
       bool asDouble = (data[(static_cast<size_t>(e) * 7 + static_cast<size_t>(i)) % size] & 1) != 0;
       PlyPropertyDesc want = *p;
@@ -55,7 +55,7 @@ void readEverything(PlyReader* reader, const unsigned char* data, size_t size) {
         ply_get_element(reader, record.data());
         releaseBlocks(element, record);
       }
-    } catch (const PlyFailure&) {
+    } catch (const PlyFailure &) {
       releaseBlocks(element, record);
       throw;
     }
@@ -64,18 +64,18 @@ void readEverything(PlyReader* reader, const unsigned char* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  FILE *stream = fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (stream == nullptr) return 0;
   int count = 0;
-  char** names = nullptr;
-  PlyReader* reader = nullptr;
+  char **names = nullptr;
+  PlyReader *reader = nullptr;
   PlyReportFailures reported;
   try {
     reader = ply_open_header(stream, &count, &names);
     if (reader != nullptr) readEverything(reader, data, size);
-  } catch (const PlyFailure& failure) {
+  } catch (const PlyFailure &failure) {
     if (failure.exit_code() != 1 && failure.exit_code() != -1) std::abort();  // only the documented codes
   }
   if (reader != nullptr) {

@@ -21,22 +21,23 @@ namespace {
 // Normals
 
 struct NormalCase {
-  const char* label;
-  std::vector<float> positions;             // x y z per vertex
+  const char *label;
+  std::vector<float> positions;  // x y z per vertex
   std::vector<std::vector<int32_t>> faces;
-  std::vector<float> normals;               // expected nx ny nz per vertex
+  std::vector<float> normals;  // expected nx ny nz per vertex
 };
 
-void expectNormals(const NormalCase& c) {
+void expectNormals(const NormalCase &c) {
   SCOPED_TRACE(c.label);
   std::vector<MeshVertex> vertices(c.positions.size() / 3);
   for (size_t i = 0; i < vertices.size(); ++i)
-    vertices[i] = MeshVertex{c.positions[3 * i], c.positions[3 * i + 1], c.positions[3 * i + 2], 9.0f, 9.0f, 9.0f};
+    vertices[i] =
+        MeshVertex{c.positions[3 * i], c.positions[3 * i + 1], c.positions[3 * i + 2], 9.0f, 9.0f, 9.0f};
   std::vector<std::vector<int32_t>> lists = c.faces;
   std::vector<MeshFace> faces;
-  for (auto& list : lists) faces.push_back(MeshFace{static_cast<uint8_t>(list.size()), list.data()});
-  computeVertexNormals(static_cast<int32_t>(faces.size()), vertices.data(), static_cast<int32_t>(vertices.size()),
-                       faces.data());
+  for (auto &list : lists) faces.push_back(MeshFace{static_cast<uint8_t>(list.size()), list.data()});
+  computeVertexNormals(static_cast<int32_t>(faces.size()), vertices.data(),
+                       static_cast<int32_t>(vertices.size()), faces.data());
   for (size_t i = 0; i < vertices.size(); ++i) {
     EXPECT_NEAR(vertices[i].nx, c.normals[3 * i], 1e-6) << "vertex " << i;
     EXPECT_NEAR(vertices[i].ny, c.normals[3 * i + 1], 1e-6) << "vertex " << i;
@@ -47,22 +48,34 @@ void expectNormals(const NormalCase& c) {
 TEST(ComputeVertexNormals, FollowsTheRightHandRuleAndWeighsEveryFaceOnce) {
   const float h = static_cast<float>(1.0 / std::sqrt(2.0));
   const NormalCase cases[] = {
-    {"counter-clockwise triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {0, 0, 1, 0, 0, 1, 0, 0, 1}},
-    {"clockwise triangle", {0, 0, 0, 0, 1, 0, 1, 0, 0}, {{0, 1, 2}}, {0, 0, -1, 0, 0, -1, 0, 0, -1}},
-    {"square as one face", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}},
-     {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
-    // A small triangle in the xy plane and one ten times its area in the xz
-    // plane share the edge 0-1: the shared vertices get the even mean.
-    {"unequal areas weigh the same", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -10}, {{0, 1, 2}, {0, 1, 3}},
-     {0, h, h, 0, h, h, 0, 0, 1, 0, 1, 0}},
-    {"unused vertex", {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5}, {{0, 1, 2}}, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}},
-    {"degenerate face on a line", {0, 0, 0, 1, 0, 0, 2, 0, 0}, {{0, 1, 2}}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"two-index face", {0, 0, 0, 1, 0, 0}, {{0, 1}}, {0, 0, 0, 0, 0, 0}},
-    {"opposite faces cancel", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}, {0, 2, 1}}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"nearly degenerate face counts fully", {0, 0, 0, 1, 0, 0, 0.5f, 1e-6f, 0}, {{0, 1, 2}},
-     {0, 0, 1, 0, 0, 1, 0, 0, 1}},
+      {"counter-clockwise triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {0, 0, 1, 0, 0, 1, 0, 0, 1}},
+      {"clockwise triangle", {0, 0, 0, 0, 1, 0, 1, 0, 0}, {{0, 1, 2}}, {0, 0, -1, 0, 0, -1, 0, 0, -1}},
+      {"square as one face",
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+       {{0, 1, 2, 3}},
+       {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
+      // A small triangle in the xy plane and one ten times its area in the xz
+      // plane share the edge 0-1: the shared vertices get the even mean.
+      {"unequal areas weigh the same",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -10},
+       {{0, 1, 2}, {0, 1, 3}},
+       {0, h, h, 0, h, h, 0, 0, 1, 0, 1, 0}},
+      {"unused vertex",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5},
+       {{0, 1, 2}},
+       {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}},
+      {"degenerate face on a line", {0, 0, 0, 1, 0, 0, 2, 0, 0}, {{0, 1, 2}}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"two-index face", {0, 0, 0, 1, 0, 0}, {{0, 1}}, {0, 0, 0, 0, 0, 0}},
+      {"opposite faces cancel",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}, {0, 2, 1}},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"nearly degenerate face counts fully",
+       {0, 0, 0, 1, 0, 0, 0.5f, 1e-6f, 0},
+       {{0, 1, 2}},
+       {0, 0, 1, 0, 0, 1, 0, 0, 1}},
   };
-  for (const NormalCase& c : cases) expectNormals(c);
+  for (const NormalCase &c : cases) expectNormals(c);
 }
 
 // Single precision, also where wider arithmetic would give another answer: the
@@ -70,18 +83,18 @@ TEST(ComputeVertexNormals, FollowsTheRightHandRuleAndWeighsEveryFaceOnce) {
 // that of a 1e20 triangle overflows (NaN), whatever the build's target.
 TEST(ComputeVertexNormals, IsSinglePrecisionAtTheEdgesOfTheFloatRange) {
   struct Case {
-    const char* label;
+    const char *label;
     float size;
     bool nan;
   };
   const Case cases[] = {{"tiny triangle", 1e-20f, false}, {"huge triangle", 1e20f, true}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     MeshVertex v[3] = {{0, 0, 0, 9, 9, 9}, {c.size, 0, 0, 9, 9, 9}, {0, c.size, 0, 9, 9, 9}};
     int32_t indices[3] = {0, 1, 2};
     MeshFace face{3, indices};
     computeVertexNormals(1, v, 3, &face);
-    for (const MeshVertex& n : v) {
+    for (const MeshVertex &n : v) {
       if (c.nan) {
         EXPECT_TRUE(std::isnan(n.nx) && std::isnan(n.ny) && std::isnan(n.nz));
       } else {
@@ -107,9 +120,9 @@ class MeshImport : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::string write(const std::string& name, const std::string& bytes) {
+  std::string write(const std::string &name, const std::string &bytes) {
     fs::path p = dir / name;
-    FILE* f = std::fopen(p.string().c_str(), "wb");
+    FILE *f = std::fopen(p.string().c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return p.string();
@@ -123,21 +136,22 @@ struct Imported {
   MeshImportResult result;
 };
 
-Imported importFile(const std::string& path) {
+Imported importFile(const std::string &path) {
   Imported out;
-  MeshVertex* vertices = reinterpret_cast<MeshVertex*>(0x1);
-  MeshFace* faces = reinterpret_cast<MeshFace*>(0x2);
+  MeshVertex *vertices = reinterpret_cast<MeshVertex *>(0x1);
+  MeshFace *faces = reinterpret_cast<MeshFace *>(0x2);
   int32_t vertexCount = -5, faceCount = -6;
   out.ok = importPlyMeshExplained(path.c_str(), &vertices, &vertexCount, &faces, &faceCount, &out.result);
   if (!out.ok) {
-    EXPECT_EQ(vertices, reinterpret_cast<MeshVertex*>(0x1));
-    EXPECT_EQ(faces, reinterpret_cast<MeshFace*>(0x2));
+    EXPECT_EQ(vertices, reinterpret_cast<MeshVertex *>(0x1));
+    EXPECT_EQ(faces, reinterpret_cast<MeshFace *>(0x2));
     EXPECT_EQ(vertexCount, -5);
     EXPECT_EQ(faceCount, -6);
     return out;
   }
   out.vertices.assign(vertices, vertices + vertexCount);
-  for (int32_t i = 0; i < faceCount; ++i) out.faces.emplace_back(faces[i].indices, faces[i].indices + faces[i].count);
+  for (int32_t i = 0; i < faceCount; ++i)
+    out.faces.emplace_back(faces[i].indices, faces[i].indices + faces[i].count);
   freeMeshArrays(vertices, faces, faceCount);
   return out;
 }
@@ -165,14 +179,14 @@ struct TetraOptions {
   bool trailingElement = false;
 };
 
-std::string tetra(const TetraOptions& o) {
+std::string tetra(const TetraOptions &o) {
   bool ascii = o.format == "ascii", big = o.format == "binary_big_endian";
   std::string vertexHeader = "element vertex 4\nproperty " + o.coordType + " x\nproperty " + o.coordType +
                              " y\nproperty " + o.coordType + " z\n";
   if (o.ownNormals) vertexHeader += "property float nx\nproperty float ny\nproperty float nz\n";
   std::string faceHeader = "element face 4\nproperty list " + o.countType + " int vertex_indices\n";
   std::string vertexBody, faceBody;
-  for (const auto& p : kTetra) {
+  for (const auto &p : kTetra) {
     if (ascii) {
       char line[128];
       std::snprintf(line, sizeof line, "%g %g %g%s\n", static_cast<double>(p[0]), static_cast<double>(p[1]),
@@ -183,9 +197,10 @@ std::string tetra(const TetraOptions& o) {
       if (o.ownNormals) vertexBody += bin(1.0f, big) + bin(0.0f, big) + bin(0.0f, big);
     }
   }
-  for (const auto& f : kTetraFaces) {
+  for (const auto &f : kTetraFaces) {
     if (ascii) {
-      faceBody += "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+      faceBody +=
+          "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
     } else {
       faceBody += o.countType == "int" ? bin<int32_t>(3, big) : std::string(1, '\x03');
       for (int32_t i : f) faceBody += bin(i, big);
@@ -207,7 +222,7 @@ std::string tetra(const TetraOptions& o) {
   return header + "end_header\n" + body;
 }
 
-void expectSameMesh(const Imported& a, const Imported& b) {
+void expectSameMesh(const Imported &a, const Imported &b) {
   ASSERT_TRUE(a.ok);
   ASSERT_TRUE(b.ok);
   ASSERT_EQ(a.vertices.size(), b.vertices.size());
@@ -232,49 +247,59 @@ TEST_F(MeshImport, ReadsPositionsFacesAndNormals) {
 TEST_F(MeshImport, GivesIdenticalArraysForEveryEncodingAndLayout) {
   Imported reference = importFile(write("ref.ply", tetra({})));
   struct Case {
-    const char* label;
+    const char *label;
     TetraOptions options;
   };
   std::vector<Case> cases;
-  auto add = [&](const char* label, auto change) {
+  auto add = [&](const char *label, auto change) {
     TetraOptions o;
     change(o);
     cases.push_back({label, o});
   };
-  add("binary little-endian", [](TetraOptions& o) { o.format = "binary_little_endian"; });
-  add("binary big-endian", [](TetraOptions& o) { o.format = "binary_big_endian"; });
-  add("double coordinates, binary", [](TetraOptions& o) { o.format = "binary_big_endian"; o.coordType = "double"; });
-  add("double coordinates, ascii", [](TetraOptions& o) { o.coordType = "double"; });
-  add("int face counts", [](TetraOptions& o) { o.format = "binary_little_endian"; o.countType = "int"; });
-  add("face element first", [](TetraOptions& o) { o.faceFirst = true; });
-  add("face element first, binary", [](TetraOptions& o) { o.faceFirst = true; o.format = "binary_little_endian"; });
-  add("vertex normals in the file", [](TetraOptions& o) { o.ownNormals = true; });
-  add("element after both", [](TetraOptions& o) { o.trailingElement = true; });
-  add("element before both, ascii", [](TetraOptions& o) {
+  add("binary little-endian", [](TetraOptions &o) { o.format = "binary_little_endian"; });
+  add("binary big-endian", [](TetraOptions &o) { o.format = "binary_big_endian"; });
+  add("double coordinates, binary", [](TetraOptions &o) {
+    o.format = "binary_big_endian";
+    o.coordType = "double";
+  });
+  add("double coordinates, ascii", [](TetraOptions &o) { o.coordType = "double"; });
+  add("int face counts", [](TetraOptions &o) {
+    o.format = "binary_little_endian";
+    o.countType = "int";
+  });
+  add("face element first", [](TetraOptions &o) { o.faceFirst = true; });
+  add("face element first, binary", [](TetraOptions &o) {
+    o.faceFirst = true;
+    o.format = "binary_little_endian";
+  });
+  add("vertex normals in the file", [](TetraOptions &o) { o.ownNormals = true; });
+  add("element after both", [](TetraOptions &o) { o.trailingElement = true; });
+  add("element before both, ascii", [](TetraOptions &o) {
     o.before = "element material 2\nproperty uchar red\nproperty list uchar float weights\n";
     o.beforeBody = "255 2 0.5 0.5\n12 0\n";
   });
-  add("element before both, binary", [](TetraOptions& o) {
+  add("element before both, binary", [](TetraOptions &o) {
     o.format = "binary_big_endian";
     o.before = "element material 2\nproperty uchar red\nproperty list uchar float weights\n";
-    o.beforeBody = std::string("\xFF\x02", 2) + bin(0.5f, true) + bin(0.5f, true) + std::string("\x0C\x00", 2);
+    o.beforeBody =
+        std::string("\xFF\x02", 2) + bin(0.5f, true) + bin(0.5f, true) + std::string("\x0C\x00", 2);
   });
   // Binary records without properties hold no bytes: a count of two billion of them
   // is passed at once instead of being read one empty record at a time.
-  add("two billion empty records before both, binary", [](TetraOptions& o) {
+  add("two billion empty records before both, binary", [](TetraOptions &o) {
     o.format = "binary_little_endian";
     o.before = "element marker 2000000000\n";
   });
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     expectSameMesh(reference, importFile(write("c.ply", tetra(c.options))));
   }
 }
 
 TEST_F(MeshImport, EmptyElementsGiveZeroCounts) {
-  Imported m = importFile(
-      write("e.ply", "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nelement face 0\n"
-                     "property list uchar int vertex_indices\nend_header\n"));
+  Imported m = importFile(write("e.ply",
+                                "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nelement face 0\n"
+                                "property list uchar int vertex_indices\nend_header\n"));
   ASSERT_TRUE(m.ok);
   EXPECT_TRUE(m.vertices.empty());
   EXPECT_TRUE(m.faces.empty());
@@ -282,12 +307,15 @@ TEST_F(MeshImport, EmptyElementsGiveZeroCounts) {
 
 TEST_F(MeshImport, MissingVertexFieldsAreZero) {
   testing::internal::CaptureStderr();
-  Imported m = importFile(write("noz.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                                           "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
-                                           "0 0\n1 0\n0 1\n3 0 1 2\n"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning:  Can't find property 'z' in element 'vertex'\n");
+  Imported m =
+      importFile(write("noz.ply",
+                       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                       "0 0\n1 0\n0 1\n3 0 1 2\n"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning:  Can't find property 'z' in element 'vertex'\n");
   ASSERT_TRUE(m.ok);
-  for (const MeshVertex& v : m.vertices) EXPECT_EQ(v.z, 0.0f);
+  for (const MeshVertex &v : m.vertices) EXPECT_EQ(v.z, 0.0f);
   EXPECT_EQ(m.vertices[0].nz, 1.0f);
 }
 
@@ -299,46 +327,53 @@ TEST_F(MeshImport, RefusesFilesItCannotDrawAndHandsOutNothing) {
   std::string bigFace = "256";
   for (int i = 0; i < 256; ++i) bigFace += " " + std::to_string(i % 3);
   struct Case {
-    const char* label;
+    const char *label;
     std::string file;
     MeshImportFault fault;
-    const char* explanation;
+    const char *explanation;
   };
   const Case cases[] = {
-    {"missing file", "", MeshImportFault::CannotOpen, "the file cannot be opened"},
-    {"rejected header", "plx\n", MeshImportFault::HeaderRejected, "the header is not one the PLY reader accepts"},
-    {"no vertex element", head + faceDecl + "end_header\n3 0 1 2\n", MeshImportFault::NoVertexElement,
-     "there is no \"vertex\" element"},
-    {"no face element", head + vertex3 + "end_header\n" + vertices, MeshImportFault::NoFaceElement,
-     "there is no \"face\" element"},
-    {"too many vertices", head + "element vertex 65537\nproperty float x\n" + faceDecl + "end_header\n",
-     MeshImportFault::TooManyVertices, "65537 vertices, more than the 65536 that 16-bit indices reach"},
-    {"negative vertex count", head + "element vertex -1\nproperty float x\n" + faceDecl + "end_header\n",
-     MeshImportFault::NegativeCount, "element \"vertex\" has a negative count, -1"},
-    {"negative face count", head + vertex3 + "element face -3\nproperty list int int vertex_indices\nend_header\n",
-     MeshImportFault::NegativeCount, "element \"face\" has a negative count, -3"},
-    {"face with two indices", head + vertex3 + faceDecl + "end_header\n" + vertices + "2 0 1\n",
-     MeshImportFault::TooFewIndices, "face 0 has 2 indices, fewer than 3"},
-    {"face with a negative count", head + vertex3 + faceDecl + "end_header\n" + vertices + "-3\n",
-     MeshImportFault::TooFewIndices, "face 0 has -3 indices, fewer than 3"},
-    {"face with 256 indices", head + vertex3 + faceDecl + "end_header\n" + vertices + bigFace + "\n",
-     MeshImportFault::TooManyIndices, "face 0 has 256 indices, more than 255"},
-    {"index past the vertices", head + vertex3 + "element face 2\nproperty list uchar int vertex_indices\nend_header\n" +
-                                    vertices + "3 0 1 2\n3 0 1 3\n",
-     MeshImportFault::IndexOutOfRange, "face 1 has index 3, outside 0..2"},
-    {"negative index", head + vertex3 + faceDecl + "end_header\n" + vertices + "3 0 -1 2\n",
-     MeshImportFault::IndexOutOfRange, "face 0 has index -1, outside 0..2"},
-    {"missing face list", head + vertex3 + "element face 1\nproperty int flags\nend_header\n" + vertices + "0\n",
-     MeshImportFault::NoIndexList, "the \"face\" element has no \"vertex_indices\" (or \"vertex_index\") list"},
-    {"indices declared as a scalar", head + vertex3 + "element face 1\nproperty int vertex_indices\nend_header\n" +
-                                         vertices + "7\n",
-     MeshImportFault::WrongPropertyKind, "property \"vertex_indices\" of element \"face\" is a scalar, not a list of indices"},
-    {"a coordinate declared as a list",
-     head + "element vertex 3\nproperty float x\nproperty list uchar float y\nproperty float z\n" + faceDecl +
-         "end_header\n0 1 0 0\n1 1 0 0\n0 1 1 0\n3 0 1 2\n",
-     MeshImportFault::WrongPropertyKind, "property \"y\" of element \"vertex\" is a list, not a scalar coordinate"},
+      {"missing file", "", MeshImportFault::CannotOpen, "the file cannot be opened"},
+      {"rejected header", "plx\n", MeshImportFault::HeaderRejected,
+       "the header is not one the PLY reader accepts"},
+      {"no vertex element", head + faceDecl + "end_header\n3 0 1 2\n", MeshImportFault::NoVertexElement,
+       "there is no \"vertex\" element"},
+      {"no face element", head + vertex3 + "end_header\n" + vertices, MeshImportFault::NoFaceElement,
+       "there is no \"face\" element"},
+      {"too many vertices", head + "element vertex 65537\nproperty float x\n" + faceDecl + "end_header\n",
+       MeshImportFault::TooManyVertices, "65537 vertices, more than the 65536 that 16-bit indices reach"},
+      {"negative vertex count", head + "element vertex -1\nproperty float x\n" + faceDecl + "end_header\n",
+       MeshImportFault::NegativeCount, "element \"vertex\" has a negative count, -1"},
+      {"negative face count",
+       head + vertex3 + "element face -3\nproperty list int int vertex_indices\nend_header\n",
+       MeshImportFault::NegativeCount, "element \"face\" has a negative count, -3"},
+      {"face with two indices", head + vertex3 + faceDecl + "end_header\n" + vertices + "2 0 1\n",
+       MeshImportFault::TooFewIndices, "face 0 has 2 indices, fewer than 3"},
+      {"face with a negative count", head + vertex3 + faceDecl + "end_header\n" + vertices + "-3\n",
+       MeshImportFault::TooFewIndices, "face 0 has -3 indices, fewer than 3"},
+      {"face with 256 indices", head + vertex3 + faceDecl + "end_header\n" + vertices + bigFace + "\n",
+       MeshImportFault::TooManyIndices, "face 0 has 256 indices, more than 255"},
+      {"index past the vertices",
+       head + vertex3 + "element face 2\nproperty list uchar int vertex_indices\nend_header\n" + vertices +
+           "3 0 1 2\n3 0 1 3\n",
+       MeshImportFault::IndexOutOfRange, "face 1 has index 3, outside 0..2"},
+      {"negative index", head + vertex3 + faceDecl + "end_header\n" + vertices + "3 0 -1 2\n",
+       MeshImportFault::IndexOutOfRange, "face 0 has index -1, outside 0..2"},
+      {"missing face list",
+       head + vertex3 + "element face 1\nproperty int flags\nend_header\n" + vertices + "0\n",
+       MeshImportFault::NoIndexList,
+       "the \"face\" element has no \"vertex_indices\" (or \"vertex_index\") list"},
+      {"indices declared as a scalar",
+       head + vertex3 + "element face 1\nproperty int vertex_indices\nend_header\n" + vertices + "7\n",
+       MeshImportFault::WrongPropertyKind,
+       "property \"vertex_indices\" of element \"face\" is a scalar, not a list of indices"},
+      {"a coordinate declared as a list",
+       head + "element vertex 3\nproperty float x\nproperty list uchar float y\nproperty float z\n" +
+           faceDecl + "end_header\n0 1 0 0\n1 1 0 0\n0 1 1 0\n3 0 1 2\n",
+       MeshImportFault::WrongPropertyKind,
+       "property \"y\" of element \"vertex\" is a list, not a scalar coordinate"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     std::string path = c.file.empty() ? (dir / "absent.ply").string() : write("f.ply", c.file);
     testing::internal::CaptureStderr();
@@ -347,8 +382,8 @@ TEST_F(MeshImport, RefusesFilesItCannotDrawAndHandsOutNothing) {
     EXPECT_FALSE(m.ok);
     EXPECT_EQ(m.result.fault, c.fault);
     EXPECT_EQ(describeMeshImportFault(m.result), c.explanation);
-    MeshVertex* v = nullptr;
-    MeshFace* f = nullptr;
+    MeshVertex *v = nullptr;
+    MeshFace *f = nullptr;
     int32_t nv = 0, nf = 0;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(importPlyMesh(path.c_str(), &v, &nv, &f, &nf));
@@ -366,8 +401,9 @@ TEST_F(MeshImport, ExplainsAnIndexOutsideALargeMeshInOneLine) {
 }
 
 TEST_F(MeshImport, AcceptsTheLargestIndexOfAFullSizeMesh) {
-  std::string file = "ply\nformat binary_little_endian 1.0\nelement vertex 65536\nproperty float x\n"
-                     "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  std::string file =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 65536\nproperty float x\n"
+      "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
   for (int i = 0; i < 65536; ++i) file += bin(static_cast<float>(i), false);
   file += '\x03' + bin<int32_t>(0, false) + bin<int32_t>(1, false) + bin<int32_t>(65535, false);
   testing::internal::CaptureStderr();  // y and z are missing
@@ -381,11 +417,12 @@ TEST_F(MeshImport, AcceptsTheLargestIndexOfAFullSizeMesh) {
 // Files of several common tools name the index list "vertex_index"; it is taken
 // when "vertex_indices" is absent, and "vertex_indices" wins when both exist.
 TEST_F(MeshImport, TakesTheIndicesFromVertexIndexWhenVertexIndicesIsAbsent) {
-  const std::string head = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-                           "property float z\nelement face 1\n";
+  const std::string head =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 1\n";
   const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n";
-  Imported other = importFile(write("other.ply", head + "property list uchar int vertex_index\nend_header\n" +
-                                                     vertices + "3 0 1 2\n"));
+  Imported other = importFile(write(
+      "other.ply", head + "property list uchar int vertex_index\nend_header\n" + vertices + "3 0 1 2\n"));
   ASSERT_TRUE(other.ok);
   EXPECT_EQ(other.faces, (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
   EXPECT_EQ(other.result.indexProperty, "vertex_index");
@@ -418,17 +455,18 @@ struct Tried {
   int32_t faceCount = 0;
 };
 
-Tried tryFile(const std::string& path, int32_t maxVertices = kMaxMeshVertices) {
+Tried tryFile(const std::string &path, int32_t maxVertices = kMaxMeshVertices) {
   Tried out;
-  MeshVertex* vertices = reinterpret_cast<MeshVertex*>(0x1);
-  MeshFace* faces = reinterpret_cast<MeshFace*>(0x2);
+  MeshVertex *vertices = reinterpret_cast<MeshVertex *>(0x1);
+  MeshFace *faces = reinterpret_cast<MeshFace *>(0x2);
   int32_t vertexCount = -5, faceCount = -6;
   testing::internal::CaptureStderr();
-  out.ok = tryImportPlyMesh(path.c_str(), &vertices, &vertexCount, &faces, &faceCount, &out.reason, maxVertices);
+  out.ok =
+      tryImportPlyMesh(path.c_str(), &vertices, &vertexCount, &faces, &faceCount, &out.reason, maxVertices);
   out.printed = testing::internal::GetCapturedStderr();
   if (!out.ok) {
-    EXPECT_EQ(vertices, reinterpret_cast<MeshVertex*>(0x1));
-    EXPECT_EQ(faces, reinterpret_cast<MeshFace*>(0x2));
+    EXPECT_EQ(vertices, reinterpret_cast<MeshVertex *>(0x1));
+    EXPECT_EQ(faces, reinterpret_cast<MeshFace *>(0x2));
     EXPECT_EQ(vertexCount, -5);
     EXPECT_EQ(faceCount, -6);
     return out;
@@ -450,29 +488,33 @@ TEST_F(MeshImport, TryImportReportsEveryFailureWithTheLinePlyinfoGivesAndGoesOn)
   for (float c : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) leVertices += bin(c, false);
   std::string leFace = '\x03' + bin<int32_t>(0, false) + bin<int32_t>(1, false) + bin<int32_t>(2, false);
   struct Case {
-    const char* label;
+    const char *label;
     std::string file;
-    const char* reason;
+    const char *reason;
   };
   const Case cases[] = {
-    {"ascii body ends early", "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-     "ply_get_element: unexpected end of file"},
-    {"binary body ends inside the second face", le + vertex3 + face2 + "end_header\n" + leVertices + leFace +
-                                                     leFace.substr(0, 7),
-     "PLY ERROR: fread() failed -- aborting."},
-    {"a vertex count the file does not hold", le + "element vertex 2000000000\nproperty float x\nproperty float y\n"
-                                              "property float z\n" + face2 + "end_header\n" + leVertices,
-     "PLY ERROR: fread() failed -- aborting."},
-    {"a property of an unknown type", "ply\nformat ascii 1.0\n" + vertex3 + "property float32 q\n" + face2 +
-                                          "end_header\n0 0 0 1\n",
-     "get_ascii_item: bad type = 0"},
-    {"rejected header", "ply\nformat ascii\nend_header\n", "the header is not one the PLY reader accepts"},
-    {"a face the device cannot draw", "ply\nformat ascii 1.0\n" + vertex3 + face2 +
-                                          "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 9\n",
-     "face 1 has index 9, outside 0..2"},
-    {"no file", "", "the file cannot be opened"},
+      {"ascii body ends early",
+       "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       "ply_get_element: unexpected end of file"},
+      {"binary body ends inside the second face",
+       le + vertex3 + face2 + "end_header\n" + leVertices + leFace + leFace.substr(0, 7),
+       "PLY ERROR: fread() failed -- aborting."},
+      {"a vertex count the file does not hold",
+       le +
+           "element vertex 2000000000\nproperty float x\nproperty float y\n"
+           "property float z\n" +
+           face2 + "end_header\n" + leVertices,
+       "PLY ERROR: fread() failed -- aborting."},
+      {"a property of an unknown type",
+       "ply\nformat ascii 1.0\n" + vertex3 + "property float32 q\n" + face2 + "end_header\n0 0 0 1\n",
+       "get_ascii_item: bad type = 0"},
+      {"rejected header", "ply\nformat ascii\nend_header\n", "the header is not one the PLY reader accepts"},
+      {"a face the device cannot draw",
+       "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 9\n",
+       "face 1 has index 9, outside 0..2"},
+      {"no file", "", "the file cannot be opened"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     std::string path = c.file.empty() ? (dir / "absent.ply").string() : write("t.ply", c.file);
     Tried t = tryFile(path, c.file.find("2000000000") != std::string::npos ? INT32_MAX : kMaxMeshVertices);
@@ -492,19 +534,20 @@ TEST_F(MeshImport, TakesMoreVerticesOnlyWhenTheCallerRaisesTheLimit) {
   std::string file = "ply\nformat binary_big_endian 1.0\nelement vertex " + std::to_string(n) +
                      "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
                      "property list uchar int vertex_indices\nend_header\n";
-  for (int32_t i = 0; i < n; ++i) file += bin(static_cast<float>(i), true) + bin(static_cast<float>(i % 7), true) +
-                                          bin(0.0f, true);
+  for (int32_t i = 0; i < n; ++i)
+    file += bin(static_cast<float>(i), true) + bin(static_cast<float>(i % 7), true) + bin(0.0f, true);
   file += '\x03' + bin<int32_t>(0, true) + bin<int32_t>(n - 1, true) + bin<int32_t>(n / 2, true);
   std::string path = write("large.ply", file);
 
   Imported catalogue = importFile(path);
   EXPECT_FALSE(catalogue.ok);
-  EXPECT_EQ(describeMeshImportFault(catalogue.result), "70000 vertices, more than the 65536 that 16-bit indices reach");
+  EXPECT_EQ(describeMeshImportFault(catalogue.result),
+            "70000 vertices, more than the 65536 that 16-bit indices reach");
   Tried limited = tryFile(path, 69999);
   EXPECT_EQ(limited.reason, "70000 vertices, more than the 69999 taken here");
 
-  MeshVertex* v = nullptr;
-  MeshFace* f = nullptr;
+  MeshVertex *v = nullptr;
+  MeshFace *f = nullptr;
   int32_t nv = 0, nf = 0;
   std::string reason;
   ASSERT_TRUE(tryImportPlyMesh(path.c_str(), &v, &nv, &f, &nf, &reason, INT32_MAX)) << reason;
@@ -520,7 +563,7 @@ TEST_F(MeshImport, OpensProgramPathsWithBackslashes) {
   fs::create_directories(dir / "data");
   write("data/t.ply", tetra({}));
   std::string programPath = dir.string() + "\\data\\t.ply";
-  FILE* f = openMeshFile(programPath.c_str());
+  FILE *f = openMeshFile(programPath.c_str());
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_TRUE(importFile(programPath).ok);

@@ -40,15 +40,15 @@ inline bool capChildMemory() {
 // A reader that a death test's child leaves to the process's end (the reader
 // ends the process while reading), kept reachable: once no register holds it,
 // LeakSanitizer would take it for lost at the exit.
-inline PlyReader* keptUntilExit(PlyReader* reader) {
-  static PlyReader* kept = nullptr;
+inline PlyReader *keptUntilExit(PlyReader *reader) {
+  static PlyReader *kept = nullptr;
   kept = reader;
   return kept;
 }
 
 // A temporary file holding the given bytes, positioned at its start.
-inline FILE* streamOf(const std::string& bytes) {
-  FILE* f = std::tmpfile();
+inline FILE *streamOf(const std::string &bytes) {
+  FILE *f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   return f;
@@ -56,11 +56,12 @@ inline FILE* streamOf(const std::string& bytes) {
 
 // A stream of the given bytes whose length cannot be known before it ends: the
 // read end of a pipe. The bytes must fit the pipe's buffer (a few kilobytes).
-inline FILE* pipeOf(const std::string& bytes) {
+inline FILE *pipeOf(const std::string &bytes) {
   int ends[2];
 #if defined(_WIN32)
   if (_pipe(ends, 65536, _O_BINARY) != 0) return nullptr;
-  bool written = _write(ends[1], bytes.data(), static_cast<unsigned>(bytes.size())) == static_cast<int>(bytes.size());
+  bool written =
+      _write(ends[1], bytes.data(), static_cast<unsigned>(bytes.size())) == static_cast<int>(bytes.size());
   _close(ends[1]);
   return written ? _fdopen(ends[0], "rb") : nullptr;
 #else
@@ -73,8 +74,8 @@ inline FILE* pipeOf(const std::string& bytes) {
 
 // A temporary file holding the bytes followed by `zeros` zero bytes, left as a
 // hole where the file system allows, so that a large body costs no disk.
-inline FILE* sparseStreamOf(const std::string& bytes, long zeros) {
-  FILE* f = std::tmpfile();
+inline FILE *sparseStreamOf(const std::string &bytes, long zeros) {
+  FILE *f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   if (zeros > 0) {
     std::fseek(f, zeros - 1, SEEK_CUR);
@@ -96,12 +97,12 @@ std::string bytesOf(T value, bool bigEndian) {
 }
 
 struct OpenPly {
-  FILE* stream = nullptr;
-  PlyReader* reader = nullptr;
+  FILE *stream = nullptr;
+  PlyReader *reader = nullptr;
   int elementCount = -7;
-  char** names = nullptr;
+  char **names = nullptr;
 
-  explicit OpenPly(const std::string& bytes) : stream(streamOf(bytes)) {
+  explicit OpenPly(const std::string &bytes) : stream(streamOf(bytes)) {
     reader = ply_open_header(stream, &elementCount, &names);
   }
   ~OpenPly() {
@@ -112,17 +113,17 @@ struct OpenPly {
     }
     std::fclose(stream);
   }
-  OpenPly(const OpenPly&) = delete;
-  OpenPly& operator=(const OpenPly&) = delete;
+  OpenPly(const OpenPly &) = delete;
+  OpenPly &operator=(const OpenPly &) = delete;
 };
 
-inline PlyPropertyDesc wantScalar(const char* name, PlyValueType stored, int offset) {
-  return PlyPropertyDesc{const_cast<char*>(name), PlyValueType::Invalid, stored, offset, 0,
-                         PlyValueType::Invalid, PlyValueType::Invalid, 0};
+inline PlyPropertyDesc wantScalar(const char *name, PlyValueType stored, int offset) {
+  return PlyPropertyDesc{const_cast<char *>(name), PlyValueType::Invalid, stored, offset, 0,
+                         PlyValueType::Invalid,    PlyValueType::Invalid, 0};
 }
 
-inline PlyPropertyDesc wantList(const char* name, PlyValueType stored, int offset, PlyValueType storedCount,
+inline PlyPropertyDesc wantList(const char *name, PlyValueType stored, int offset, PlyValueType storedCount,
                                 int countOffset) {
-  return PlyPropertyDesc{const_cast<char*>(name), PlyValueType::Invalid, stored, offset, 1,
-                         PlyValueType::Invalid, storedCount, countOffset};
+  return PlyPropertyDesc{const_cast<char *>(name), PlyValueType::Invalid, stored,     offset, 1,
+                         PlyValueType::Invalid,    storedCount,           countOffset};
 }

@@ -32,13 +32,13 @@ struct SplitLine {
 // the start of the bytes). With `afterHeader` the bytes follow a header that a
 // reader has read from the same file, which reads lines in its own way: the lines
 // must come out the same.
-std::vector<SplitLine> splitAll(const std::string& bytes, bool afterHeader = false) {
+std::vector<SplitLine> splitAll(const std::string &bytes, bool afterHeader = false) {
   const std::string header = afterHeader ? "ply\nformat ascii 1.0\nend_header\n" : "";
-  FILE* f = streamOf(header + bytes);
-  PlyReader* reader = nullptr;
+  FILE *f = streamOf(header + bytes);
+  PlyReader *reader = nullptr;
   if (afterHeader) {
     int n = 0;
-    char** names = nullptr;
+    char **names = nullptr;
     reader = ply_open_header(f, &n, &names);
     EXPECT_NE(reader, nullptr);
     std::free(names);
@@ -46,8 +46,8 @@ std::vector<SplitLine> splitAll(const std::string& bytes, bool afterHeader = fal
   std::vector<SplitLine> lines;
   for (;;) {
     int count = -1;
-    char* copy = reinterpret_cast<char*>(1);
-    char** words = ply_split_line(f, &count, &copy);
+    char *copy = reinterpret_cast<char *>(1);
+    char **words = ply_split_line(f, &count, &copy);
     if (words == nullptr) {
       EXPECT_EQ(count, 0);
       EXPECT_EQ(copy, nullptr);
@@ -74,22 +74,28 @@ TEST(PlySplitLine, CutsWordsAndKeepsTheLineText) {
 
 TEST(PlySplitLine, EndsLinesAtLfCrLfAndLoneCrLeavingTheStreamAfterTheTerminator) {
   struct Case {
-    const char* label;
+    const char *label;
     std::string bytes;
     std::vector<std::vector<std::string>> words;
     std::vector<long> positions;
   };
   const Case cases[] = {
-    {"line feed", "ab c\nd\n", {{"ab", "c"}, {"d"}}, {5, 7}},
-    {"carriage return and line feed", "ab c\r\nd\r\n", {{"ab", "c"}, {"d"}}, {6, 9}},
-    {"lone carriage returns", "ab c\rd\re f\r", {{"ab", "c"}, {"d"}, {"e", "f"}}, {5, 7, 11}},
-    {"mixed, last line unterminated", "a\r\rb\nc", {{"a"}, {}, {"b"}, {"c"}}, {2, 3, 5, 6}},
-    {"blanks and tabs only", " \t \n", {{}}, {4}},
-    {"text after a NUL is not part of the line", std::string("a b\0c d\r\ne\n", 11), {{"a", "b"}, {"e"}}, {9, 11}},
-    {"a NUL after a lone carriage return", std::string("a\rb\0c\rd\ne\n", 10), {{"a"}, {"b"}, {"e"}}, {2, 8, 10}},
-    {"tabs between words", "a\t\tb\tc\r\n", {{"a", "b", "c"}}, {8}},
+      {"line feed", "ab c\nd\n", {{"ab", "c"}, {"d"}}, {5, 7}},
+      {"carriage return and line feed", "ab c\r\nd\r\n", {{"ab", "c"}, {"d"}}, {6, 9}},
+      {"lone carriage returns", "ab c\rd\re f\r", {{"ab", "c"}, {"d"}, {"e", "f"}}, {5, 7, 11}},
+      {"mixed, last line unterminated", "a\r\rb\nc", {{"a"}, {}, {"b"}, {"c"}}, {2, 3, 5, 6}},
+      {"blanks and tabs only", " \t \n", {{}}, {4}},
+      {"text after a NUL is not part of the line",
+       std::string("a b\0c d\r\ne\n", 11),
+       {{"a", "b"}, {"e"}},
+       {9, 11}},
+      {"a NUL after a lone carriage return",
+       std::string("a\rb\0c\rd\ne\n", 10),
+       {{"a"}, {"b"}, {"e"}},
+       {2, 8, 10}},
+      {"tabs between words", "a\t\tb\tc\r\n", {{"a", "b", "c"}}, {8}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     for (bool afterHeader : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + (afterHeader ? ", after a header" : ""));
       auto lines = splitAll(c.bytes, afterHeader);
@@ -119,17 +125,19 @@ TEST(PlySplitLine, YieldsNullAtEndOfFile) { EXPECT_TRUE(splitAll("").empty()); }
 
 TEST(PlyTypes, NamesMapToCodesExactly) {
   struct Case {
-    const char* name;
+    const char *name;
     PlyValueType code;
   };
   const Case cases[] = {
-    {"char", PlyValueType::Char},   {"short", PlyValueType::Short},   {"int", PlyValueType::Int},
-    {"uchar", PlyValueType::UChar}, {"ushort", PlyValueType::UShort}, {"uint", PlyValueType::UInt},
-    {"float", PlyValueType::Float}, {"double", PlyValueType::Double}, {"invalid", PlyValueType::Invalid},
-    {"Float", PlyValueType::Invalid}, {"float32", PlyValueType::Invalid}, {"uint8", PlyValueType::Invalid},
-    {"", PlyValueType::Invalid},
+      {"char", PlyValueType::Char},       {"short", PlyValueType::Short},
+      {"int", PlyValueType::Int},         {"uchar", PlyValueType::UChar},
+      {"ushort", PlyValueType::UShort},   {"uint", PlyValueType::UInt},
+      {"float", PlyValueType::Float},     {"double", PlyValueType::Double},
+      {"invalid", PlyValueType::Invalid}, {"Float", PlyValueType::Invalid},
+      {"float32", PlyValueType::Invalid}, {"uint8", PlyValueType::Invalid},
+      {"", PlyValueType::Invalid},
   };
-  for (const Case& c : cases) EXPECT_EQ(ply_type_code(c.name), c.code) << "'" << c.name << "'";
+  for (const Case &c : cases) EXPECT_EQ(ply_type_code(c.name), c.code) << "'" << c.name << "'";
   EXPECT_EQ(ply_same_text("", ""), 1);
   EXPECT_EQ(ply_same_text("ply", "PLY"), 0);
   EXPECT_EQ(ply_same_text("ab", "abc"), 0);
@@ -140,31 +148,34 @@ TEST(PlyTypes, NamesMapToCodesExactly) {
 
 TEST(PlyOpenHeader, AcceptsAndRejectsHeaders) {
   struct Case {
-    const char* label;
+    const char *label;
     std::string header;
     bool accepted;
   };
   const Case cases[] = {
-    {"minimal", "ply\nformat ascii 1.0\nend_header\n", true},
-    {"words after ply ignored", "ply extra\nformat ascii 1.0\nend_header\n", true},
-    {"unknown keywords and blank lines ignored", "ply\n\nformat ascii 1.0\nweird 1 2\n\nend_header\n", true},
-    {"end of file before end_header", "ply\nformat ascii 1.0\nelement vertex 3\n", true},
-    {"later format line overrides", "ply\nformat ascii 1.0\nformat binary_big_endian 1.0\nend_header\n", true},
-    {"empty file", "", false},
-    {"capital PLY", "PLY\nformat ascii 1.0\nend_header\n", false},
-    {"blank first line", "\nply\nformat ascii 1.0\nend_header\n", false},
-    {"format with two words", "ply\nformat ascii\nend_header\n", false},
-    {"format with four words", "ply\nformat ascii 1.0 x\nend_header\n", false},
-    {"encoding binary", "ply\nformat binary 1.0\nend_header\n", false},
-    {"encoding ASCII", "ply\nformat ASCII 1.0\nend_header\n", false},
-    {"no format line", "ply\nelement vertex 1\nend_header\n", false},
-    {"element line too short", "ply\nformat ascii 1.0\nelement vertex\nend_header\n", false},
-    {"property line too short", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float\nend_header\n", false},
-    {"list property line too short",
-     "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int\nend_header\n", false},
-    {"property before any element", "ply\nformat ascii 1.0\nproperty float x\nend_header\n", false},
+      {"minimal", "ply\nformat ascii 1.0\nend_header\n", true},
+      {"words after ply ignored", "ply extra\nformat ascii 1.0\nend_header\n", true},
+      {"unknown keywords and blank lines ignored", "ply\n\nformat ascii 1.0\nweird 1 2\n\nend_header\n",
+       true},
+      {"end of file before end_header", "ply\nformat ascii 1.0\nelement vertex 3\n", true},
+      {"later format line overrides", "ply\nformat ascii 1.0\nformat binary_big_endian 1.0\nend_header\n",
+       true},
+      {"empty file", "", false},
+      {"capital PLY", "PLY\nformat ascii 1.0\nend_header\n", false},
+      {"blank first line", "\nply\nformat ascii 1.0\nend_header\n", false},
+      {"format with two words", "ply\nformat ascii\nend_header\n", false},
+      {"format with four words", "ply\nformat ascii 1.0 x\nend_header\n", false},
+      {"encoding binary", "ply\nformat binary 1.0\nend_header\n", false},
+      {"encoding ASCII", "ply\nformat ASCII 1.0\nend_header\n", false},
+      {"no format line", "ply\nelement vertex 1\nend_header\n", false},
+      {"element line too short", "ply\nformat ascii 1.0\nelement vertex\nend_header\n", false},
+      {"property line too short", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float\nend_header\n",
+       false},
+      {"list property line too short",
+       "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int\nend_header\n", false},
+      {"property before any element", "ply\nformat ascii 1.0\nproperty float x\nend_header\n", false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     OpenPly ply(c.header);
     EXPECT_EQ(ply.reader != nullptr, c.accepted);
@@ -173,7 +184,7 @@ TEST(PlyOpenHeader, AcceptsAndRejectsHeaders) {
     }
   }
   int count = -7;
-  char** names = nullptr;
+  char **names = nullptr;
   EXPECT_EQ(ply_open_header(nullptr, &count, &names), nullptr);
   EXPECT_EQ(ply_host_encoding, PlyEncoding::BinaryLittleEndian);
   EXPECT_TRUE(ply_sizes_verified);
@@ -194,7 +205,7 @@ TEST(PlyOpenHeader, DescribesElementsPropertiesCommentsAndInfo) {
       "element vertex 99\n"
       "end_header\n");
   ASSERT_NE(ply.reader, nullptr);
-  PlyReader& r = *ply.reader;
+  PlyReader &r = *ply.reader;
   EXPECT_EQ(r.encoding, PlyEncoding::BinaryBigEndian);
   EXPECT_FLOAT_EQ(r.format_version, 1.5f);
   ASSERT_EQ(ply.elementCount, 3);
@@ -220,7 +231,7 @@ TEST(PlyOpenHeader, DescribesElementsPropertiesCommentsAndInfo) {
   EXPECT_EQ(index, -1);
 
   int records = -1, properties = -1;
-  PlyPropertyDesc** layout = ply_element_layout(ply.reader, "face", &records, &properties);
+  PlyPropertyDesc **layout = ply_element_layout(ply.reader, "face", &records, &properties);
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(records, 0);
   ASSERT_EQ(properties, 1);
@@ -237,10 +248,11 @@ TEST(PlyOpenHeader, DescribesElementsPropertiesCommentsAndInfo) {
 }
 
 TEST(PlyOpenHeader, LeavesTheStreamRightAfterTheEndHeaderTerminator) {
-  const char* endings[] = {"\n", "\r\n", "\r"};
-  for (const char* end : endings) {
+  const char *endings[] = {"\n", "\r\n", "\r"};
+  for (const char *end : endings) {
     SCOPED_TRACE(testing::PrintToString(std::string(end)));
-    std::string header = std::string("ply") + end + "format binary_little_endian 1.0" + end + "end_header" + end;
+    std::string header =
+        std::string("ply") + end + "format binary_little_endian 1.0" + end + "end_header" + end;
     OpenPly ply(header + "\x01\x02");
     ASSERT_NE(ply.reader, nullptr);
     EXPECT_EQ(std::ftell(ply.stream), static_cast<long>(header.size()));
@@ -248,10 +260,11 @@ TEST(PlyOpenHeader, LeavesTheStreamRightAfterTheEndHeaderTerminator) {
 }
 
 TEST(PlySelectProperty, StoresLayoutSwitchesElementAndWarnsForMissingNames) {
-  OpenPly ply("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nelement face 1\n"
-              "property list uchar int vertex_indices\nend_header\n");
+  OpenPly ply(
+      "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nelement face 1\n"
+      "property list uchar int vertex_indices\nend_header\n");
   ASSERT_NE(ply.reader, nullptr);
-  PlyElementDesc* vertex = ply.reader->elements[0];
+  PlyElementDesc *vertex = ply.reader->elements[0];
   PlyPropertyDesc want = wantScalar("x", PlyValueType::Double, 8);
   want.value_type = PlyValueType::Char;  // ignored: the header's type stays
   ply_select_property(ply.reader, "vertex", &want);
@@ -290,8 +303,10 @@ struct Slot {
 
 // Reads one scalar property "v" of the given declared type from a body and
 // stores it as `stored` at offset 0 of a slot.
-Slot readScalar(const std::string& format, const char* declared, const std::string& body, PlyValueType stored) {
-  OpenPly ply("ply\nformat " + format + " 1.0\nelement e 1\nproperty " + declared + " v\nend_header\n" + body);
+Slot readScalar(const std::string &format, const char *declared, const std::string &body,
+                PlyValueType stored) {
+  OpenPly ply("ply\nformat " + format + " 1.0\nelement e 1\nproperty " + declared + " v\nend_header\n" +
+              body);
   EXPECT_NE(ply.reader, nullptr);
   Slot slot;
   std::memset(slot.bytes, 0xAB, sizeof slot.bytes);
@@ -321,26 +336,30 @@ TEST(PlyGetElement, ConvertsScalarsByFileAndStoredType) {
   EXPECT_EQ(readScalar(ascii, "uint", "-1\n", PlyValueType::UInt).as<uint32_t>(), 0xFFFFFFFFu);
   EXPECT_EQ(readScalar(ascii, "uint", "-1\n", PlyValueType::Double).as<double>(), 4294967295.0);
   EXPECT_EQ(readScalar(ascii, "int", "99999999999\n", PlyValueType::Int).as<int32_t>(), 2147483647);
-  EXPECT_EQ(readScalar(ascii, "short", "70000\n", PlyValueType::Short).as<int16_t>(), static_cast<int16_t>(70000));
+  EXPECT_EQ(readScalar(ascii, "short", "70000\n", PlyValueType::Short).as<int16_t>(),
+            static_cast<int16_t>(70000));
   EXPECT_EQ(readScalar(ascii, "int", "abc\n", PlyValueType::Int).as<int32_t>(), 0);
   EXPECT_EQ(readScalar(ascii, "int", "+5\n", PlyValueType::Int).as<int32_t>(), 5);
   EXPECT_EQ(readScalar(ascii, "int", "-7\n", PlyValueType::Int).as<int32_t>(), -7);
   EXPECT_EQ(readScalar(ascii, "int", "12abc\n", PlyValueType::Int).as<int32_t>(), 12);
   EXPECT_EQ(readScalar(ascii, "int", "-2147483648\n", PlyValueType::Int).as<int32_t>(), INT32_MIN);
-  EXPECT_EQ(readScalar(ascii, "int", "\v42\n", PlyValueType::Int).as<int32_t>(), 42) << "atoi skips white space";
+  EXPECT_EQ(readScalar(ascii, "int", "\v42\n", PlyValueType::Int).as<int32_t>(), 42)
+      << "atoi skips white space";
   EXPECT_EQ(readScalar(ascii, "int", "300\n", PlyValueType::UChar).as<uint8_t>(), 44);
   EXPECT_EQ(readScalar(le, "float", bytesOf(0.1f, false), PlyValueType::Double).as<double>(),
-            static_cast<double>(0.1f)) << "widened exactly";
+            static_cast<double>(0.1f))
+      << "widened exactly";
   EXPECT_EQ(readScalar(be, "double", bytesOf(0.1, true), PlyValueType::Float).as<float>(), 0.1f);
   EXPECT_EQ(readScalar(le, "double", bytesOf(-3e9, false), PlyValueType::UInt).as<uint32_t>(),
-            static_cast<uint32_t>(4294967296.0 - 3e9)) << "truncated modulo 2^32";
+            static_cast<uint32_t>(4294967296.0 - 3e9))
+      << "truncated modulo 2^32";
 }
 
 // Ascii floats read as C99's atof reads them, whatever the host's C runtime does
 // (msvcrt.dll's atof takes neither hex, inf nor nan and reads "1d5" as 1e5).
 TEST(PlyGetElement, ReadsAsciiFloatsAsC99AtofOnEveryHost) {
   struct Case {
-    const char* word;
+    const char *word;
     uint64_t bits;  // the double's bits
   };
   const Case cases[] = {
@@ -377,7 +396,7 @@ TEST(PlyGetElement, ReadsAsciiFloatsAsC99AtofOnEveryHost) {
       {"nan(abc)", 0x7FF8000000000000ull},
       {"nan(12", 0x7FF8000000000000ull},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     int32_t i = 0;
     uint32_t u = 0;
     double d = 0;
@@ -394,11 +413,26 @@ TEST(PlyGetElement, ReadsAsciiFloatsAsC99AtofOnEveryHost) {
 // get_ascii_item and from a record, and as that double narrowed when stored as
 // float.
 TEST(PlyGetElement, ReadsDecimalWordsAsTheCorrectlyRoundedValue) {
-  std::vector<std::string> words = {"9007199254740992", "9007199254740993", "9007199254740993e-5",
-                                    "4503599627370497.5", "1e22", "1e23", "1e-22", "1e-23", "123456789e22",
-                                    "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
-                                    "00000000000000000000001.5", "0.000000000000000000000000000017",
-                                    "0e999999", "-0.0e-7", "7e0000001", "1e1000000", "8.5E+3", "2.5e-0"};
+  std::vector<std::string> words = {"9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740993e-5",
+                                    "4503599627370497.5",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "123456789e22",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1234567890123456789",
+                                    "00000000000000000000001.5",
+                                    "0.000000000000000000000000000017",
+                                    "0e999999",
+                                    "-0.0e-7",
+                                    "7e0000001",
+                                    "1e1000000",
+                                    "8.5E+3",
+                                    "2.5e-0"};
   std::mt19937 random(20261213);
   for (int i = 0; i < 4000; ++i) {
     std::string word = random() % 4 == 0 ? "-" : "";
@@ -413,14 +447,14 @@ TEST(PlyGetElement, ReadsDecimalWordsAsTheCorrectlyRoundedValue) {
   }
   std::string file = "ply\nformat ascii 1.0\nelement e " + std::to_string(words.size()) +
                      "\nproperty double d\nproperty double f\nend_header\n";
-  for (const std::string& w : words) file += w + " " + w + "\n";
+  for (const std::string &w : words) file += w + " " + w + "\n";
   OpenPly ply(file);
   ASSERT_NE(ply.reader, nullptr);
   PlyPropertyDesc asDouble = wantScalar("d", PlyValueType::Double, 0);
   PlyPropertyDesc asFloat = wantScalar("f", PlyValueType::Float, 8);
   ply_select_property(ply.reader, "e", &asDouble);
   ply_select_property(ply.reader, "e", &asFloat);
-  for (const std::string& w : words) {
+  for (const std::string &w : words) {
     double expected = 0;
     auto parsed = std::from_chars(w.data(), w.data() + w.size(), expected);
     ASSERT_EQ(parsed.ptr, w.data() + w.size()) << w;
@@ -445,17 +479,19 @@ TEST(PlyGetElement, ReadsDecimalWordsAsTheCorrectlyRoundedValue) {
 // the caller changes between two records (its layout or its store flag) still
 // governs the next record.
 TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
-  for (const char* format : {"ascii", "binary_big_endian"}) {
+  for (const char *format : {"ascii", "binary_big_endian"}) {
     SCOPED_TRACE(format);
     bool ascii = std::strcmp(format, "ascii") == 0;
-    std::string body = ascii ? "1 2 3 2 7 8\n4 5 6 1 9\n"
-                             : bytesOf<int16_t>(1, true) + bytesOf<int16_t>(2, true) + bytesOf<int16_t>(3, true) +
-                                   '\x02' + bytesOf<int16_t>(7, true) + bytesOf<int16_t>(8, true) +
-                                   bytesOf<int16_t>(4, true) + bytesOf<int16_t>(5, true) + bytesOf<int16_t>(6, true) +
-                                   '\x01' + bytesOf<int16_t>(9, true);
+    std::string body =
+        ascii
+            ? "1 2 3 2 7 8\n4 5 6 1 9\n"
+            : bytesOf<int16_t>(1, true) + bytesOf<int16_t>(2, true) + bytesOf<int16_t>(3, true) + '\x02' +
+                  bytesOf<int16_t>(7, true) + bytesOf<int16_t>(8, true) + bytesOf<int16_t>(4, true) +
+                  bytesOf<int16_t>(5, true) + bytesOf<int16_t>(6, true) + '\x01' + bytesOf<int16_t>(9, true);
     OpenPly ply(std::string("ply\nformat ") + format +
                 " 1.0\nelement e 2\nproperty short a\nproperty short b\nproperty short c\n"
-                "property list uchar short l\nend_header\n" + body);
+                "property list uchar short l\nend_header\n" +
+                body);
     ASSERT_NE(ply.reader, nullptr);
     PlyPropertyDesc a = wantScalar("a", PlyValueType::Int, 0);
     PlyPropertyDesc l = wantList("l", PlyValueType::Short, 24, PlyValueType::UChar, 16);
@@ -467,7 +503,7 @@ TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
       double c;
       unsigned char count;
       unsigned char pad[7];
-      void* items;
+      void *items;
     } record;
     std::memset(&record, 0, sizeof record);
     ply_get_element(ply.reader, &record);
@@ -476,12 +512,12 @@ TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
     ASSERT_EQ(record.count, 2);
     std::free(record.items);
 
-    PlyElementDesc* e = ply.reader->elements[0];
-    e->store_flags[0] = 0;                                      // a no longer stored
-    e->store_flags[1] = 1;                                      // b stored as int at 4
+    PlyElementDesc *e = ply.reader->elements[0];
+    e->store_flags[0] = 0;  // a no longer stored
+    e->store_flags[1] = 1;  // b stored as int at 4
     e->properties[1]->stored_type = PlyValueType::Int;
     e->properties[1]->stored_offset = 4;
-    e->store_flags[2] = 1;                                      // c stored as double at 8
+    e->store_flags[2] = 1;  // c stored as double at 8
     e->properties[2]->stored_type = PlyValueType::Double;
     e->properties[2]->stored_offset = 8;
     e->properties[3]->stored_type = PlyValueType::Int;          // the list's items as ints
@@ -496,7 +532,7 @@ TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
     std::memcpy(&count, &record.count, sizeof count);
     EXPECT_EQ(count, 1);
     ASSERT_NE(record.items, nullptr);
-    EXPECT_EQ(static_cast<int32_t*>(record.items)[0], 9);
+    EXPECT_EQ(static_cast<int32_t *>(record.items)[0], 9);
     std::free(record.items);
   }
 }
@@ -504,56 +540,63 @@ TEST(PlyGetElement, FollowsDescriptionsChangedBetweenRecords) {
 TEST(PlyGetElement, StoresListsIntoBlocksTheCallerOwns) {
   struct Face {
     uint8_t count;
-    int32_t* items;
+    int32_t *items;
   };
   struct Case {
-    const char* label;
-    const char* countType;
+    const char *label;
+    const char *countType;
     std::string body;  // ascii
     int storedCount;
     std::vector<int32_t> items;
     bool nullBlock;
   };
   const Case cases[] = {
-    {"three items", "uchar", "3 7 8 9\n", 3, {7, 8, 9}, false},
-    {"empty list", "uchar", "0\n", 0, {}, true},
-    {"negative count", "int", "-2 5 6\n", 254, {}, true},
-    {"count wider than stored", "ushort", "300" + [] {
-       std::string s;
-       for (int i = 0; i < 300; ++i) s += " " + std::to_string(i);
-       return s + "\n";
-     }(), 44, {}, false},
+      {"three items", "uchar", "3 7 8 9\n", 3, {7, 8, 9}, false},
+      {"empty list", "uchar", "0\n", 0, {}, true},
+      {"negative count", "int", "-2 5 6\n", 254, {}, true},
+      {"count wider than stored",
+       "ushort",
+       "300" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 300; ++i) s += " " + std::to_string(i);
+             return s + "\n";
+           }(),
+       44,
+       {},
+       false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    for (const char* format : {"ascii", "binary_big_endian"}) {
+    for (const char *format : {"ascii", "binary_big_endian"}) {
       SCOPED_TRACE(format);
       std::string body = c.body;
       bool binary = std::string(format) != "ascii";
       if (binary) {
         // The same list as binary: count in its declared type, then ints.
         std::vector<long> words;
-        const char* p = c.body.c_str();
-        char* end = nullptr;
+        const char *p = c.body.c_str();
+        char *end = nullptr;
         for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
           words.push_back(v);
           p = end;
         }
         std::string ct = c.countType;
-        body = ct == "uchar" ? std::string(1, static_cast<char>(words[0]))
+        body = ct == "uchar"    ? std::string(1, static_cast<char>(words[0]))
                : ct == "ushort" ? bytesOf<uint16_t>(static_cast<uint16_t>(words[0]), true)
                                 : bytesOf<int32_t>(static_cast<int32_t>(words[0]), true);
         if (words[0] > 0)
-          for (size_t k = 1; k < words.size(); ++k) body += bytesOf<int32_t>(static_cast<int32_t>(words[k]), true);
+          for (size_t k = 1; k < words.size(); ++k)
+            body += bytesOf<int32_t>(static_cast<int32_t>(words[k]), true);
       }
-      OpenPly ply(std::string("ply\nformat ") + format + " 1.0\nelement face 1\nproperty list " + c.countType +
-                  " int vertex_indices\nelement tail 1\nproperty uchar t\nend_header\n" + body +
+      OpenPly ply(std::string("ply\nformat ") + format + " 1.0\nelement face 1\nproperty list " +
+                  c.countType + " int vertex_indices\nelement tail 1\nproperty uchar t\nend_header\n" + body +
                   (binary ? "\x2A" : "42\n"));
       ASSERT_NE(ply.reader, nullptr);
       PlyPropertyDesc want = wantList("vertex_indices", PlyValueType::Int, offsetof(Face, items),
                                       PlyValueType::UChar, offsetof(Face, count));
       ply_select_property(ply.reader, "face", &want);
-      Face face{99, reinterpret_cast<int32_t*>(&face)};
+      Face face{99, reinterpret_cast<int32_t *>(&face)};
       ply_get_element(ply.reader, &face);
       EXPECT_EQ(face.count, c.storedCount);
       if (c.nullBlock) {
@@ -578,7 +621,7 @@ TEST(PlyGetElement, StoresListsIntoBlocksTheCallerOwns) {
 
 TEST(PlyGetElement, ConsumesUnselectedPropertiesAndIgnoresExtraWords) {
   struct Case {
-    const char* label;
+    const char *label;
     std::string format;
     std::string body;
   };
@@ -586,15 +629,16 @@ TEST(PlyGetElement, ConsumesUnselectedPropertiesAndIgnoresExtraWords) {
                            bytesOf<int32_t>(5, false) + bytesOf(2.5f, false) + bytesOf(9.0f, false) +
                            std::string("\x00", 1) + bytesOf(3.5f, false);
   const Case cases[] = {
-    {"ascii", "ascii", "1.5 2 4 5 2.5 extra words\n9 0 3.5\n"},
-    {"ascii, CR LF lines", "ascii", "1.5 2 4 5 2.5\r\n9 0 3.5\r\n"},
-    {"binary", "binary_little_endian", binaryBody},
+      {"ascii", "ascii", "1.5 2 4 5 2.5 extra words\n9 0 3.5\n"},
+      {"ascii, CR LF lines", "ascii", "1.5 2 4 5 2.5\r\n9 0 3.5\r\n"},
+      {"binary", "binary_little_endian", binaryBody},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    OpenPly ply("ply\nformat " + c.format +
-                " 1.0\nelement v 2\nproperty float a\nproperty list uchar int l\nproperty float b\nend_header\n" +
-                c.body);
+    OpenPly ply(
+        "ply\nformat " + c.format +
+        " 1.0\nelement v 2\nproperty float a\nproperty list uchar int l\nproperty float b\nend_header\n" +
+        c.body);
     ASSERT_NE(ply.reader, nullptr);
     PlyPropertyDesc want = wantScalar("b", PlyValueType::Float, 4);
     ply_select_property(ply.reader, "v", &want);
@@ -609,7 +653,8 @@ TEST(PlyGetElement, ConsumesUnselectedPropertiesAndIgnoresExtraWords) {
 }
 
 TEST(PlyGetElement, ReadsOneLinePerRecordForAnElementWithoutProperties) {
-  OpenPly ply("ply\nformat ascii 1.0\nelement empty 2\nelement v 1\nproperty int a\nend_header\n\nanything\n7\n");
+  OpenPly ply(
+      "ply\nformat ascii 1.0\nelement empty 2\nelement v 1\nproperty int a\nend_header\n\nanything\n7\n");
   ASSERT_NE(ply.reader, nullptr);
   ply.reader->current_element = ply.reader->elements[0];
   int32_t a = 0;
@@ -626,9 +671,9 @@ TEST(PlyGetElement, ReadsOneLinePerRecordForAnElementWithoutProperties) {
 // lists, items copied when file and stored type agree), every stored value is
 // the bits that get_binary_item or get_ascii_item followed by store_item give.
 
-const PlyValueType kAllTypes[] = {PlyValueType::Char,   PlyValueType::Short, PlyValueType::Int,
-                                  PlyValueType::UChar,  PlyValueType::UShort, PlyValueType::UInt,
-                                  PlyValueType::Float,  PlyValueType::Double};
+const PlyValueType kAllTypes[] = {PlyValueType::Char,  PlyValueType::Short,  PlyValueType::Int,
+                                  PlyValueType::UChar, PlyValueType::UShort, PlyValueType::UInt,
+                                  PlyValueType::Float, PlyValueType::Double};
 
 // Values of each file type as their bits (host order, low bytes first): the
 // limits, signs, and for the floating types zeros, infinities, quiet and
@@ -642,13 +687,25 @@ std::vector<uint64_t> valuesOf(PlyValueType type) {
     case PlyValueType::UShort: return {0, 65535, 32768, 300};
     case PlyValueType::UInt: return {0, 4294967295u, 2147483648u, 4000000000u, 1};
     case PlyValueType::Float:
-      return {0x00000000, 0x80000000, 0x3DCCCCCD, 0xC0200000, 0x501502F9, 0x4F32D05E, 0xCF32D05E, 0x7F800000,
-              0xFF800000, 0x7FC00000, 0x7FA00000, 0xFFA00001, 0x00000001, 0x7F7FFFFF};
+      return {0x00000000, 0x80000000, 0x3DCCCCCD, 0xC0200000, 0x501502F9, 0x4F32D05E, 0xCF32D05E,
+              0x7F800000, 0xFF800000, 0x7FC00000, 0x7FA00000, 0xFFA00001, 0x00000001, 0x7F7FFFFF};
     default:
-      return {0, 0x8000000000000000ull, 0x3FB999999999999Aull, 0xC004000000000000ull, 0x7E37E43C8800759Cull,
-              0xC1E65A0BC0000000ull, 0x41F0000000080000ull, 0x41E0000000000000ull, 0xC1E0000000200000ull,
-              0x7FF0000000000000ull, 0xFFF0000000000000ull, 0x7FF8000000000000ull, 0x7FF4000000000000ull,
-              0x7FF0000000000001ull, 0x0000000000000001ull, 0x47EFFFFFF0000000ull};
+      return {0,
+              0x8000000000000000ull,
+              0x3FB999999999999Aull,
+              0xC004000000000000ull,
+              0x7E37E43C8800759Cull,
+              0xC1E65A0BC0000000ull,
+              0x41F0000000080000ull,
+              0x41E0000000000000ull,
+              0xC1E0000000200000ull,
+              0x7FF0000000000000ull,
+              0xFFF0000000000000ull,
+              0x7FF8000000000000ull,
+              0x7FF4000000000000ull,
+              0x7FF0000000000001ull,
+              0x0000000000000001ull,
+              0x47EFFFFFF0000000ull};
   }
 }
 
@@ -666,8 +723,9 @@ std::string storedBytes(PlyValueType stored, int32_t i, uint32_t u, double d) {
   return out;
 }
 
-std::string byBinaryItem(const std::string& bytes, PlyEncoding encoding, PlyValueType type, PlyValueType stored) {
-  FILE* f = streamOf(bytes);
+std::string byBinaryItem(const std::string &bytes, PlyEncoding encoding, PlyValueType type,
+                         PlyValueType stored) {
+  FILE *f = streamOf(bytes);
   int32_t i = 0;
   uint32_t u = 0;
   double d = 0;
@@ -676,7 +734,7 @@ std::string byBinaryItem(const std::string& bytes, PlyEncoding encoding, PlyValu
   return storedBytes(stored, i, u, d);
 }
 
-std::string byAsciiItem(const char* word, PlyValueType type, PlyValueType stored) {
+std::string byAsciiItem(const char *word, PlyValueType type, PlyValueType stored) {
   int32_t i = 0;
   uint32_t u = 0;
   double d = 0;
@@ -690,18 +748,18 @@ struct PairRecord {
   unsigned char s[16];
   int32_t count;
   int32_t pad;
-  unsigned char* items;
+  unsigned char *items;
 };
 
 // Opens the file, selects "s" and "l" as `stored` and reads `records` records,
 // calling `check(record index, record)` after each.
 template <typename Check>
-void readPairs(const std::string& file, PlyValueType stored, size_t records, Check check) {
+void readPairs(const std::string &file, PlyValueType stored, size_t records, Check check) {
   OpenPly ply(file);
   ASSERT_NE(ply.reader, nullptr);
   PlyPropertyDesc scalar = wantScalar("s", stored, offsetof(PairRecord, s));
-  PlyPropertyDesc list = wantList("l", stored, offsetof(PairRecord, items), PlyValueType::Int,
-                                  offsetof(PairRecord, count));
+  PlyPropertyDesc list =
+      wantList("l", stored, offsetof(PairRecord, items), PlyValueType::Int, offsetof(PairRecord, count));
   ply_select_property(ply.reader, "e", &scalar);
   ply_select_property(ply.reader, "e", &list);
   for (size_t k = 0; k < records; ++k) {
@@ -721,22 +779,26 @@ TEST(PlyConversion, EveryFileAndStoredTypePairStoresWhatItemByItemReadingStores)
       PlyEncoding encoding = big ? PlyEncoding::BinaryBigEndian : PlyEncoding::BinaryLittleEndian;
       std::string name = ply_type_name_table[static_cast<int>(type)];
       std::string file = std::string("ply\nformat ") + (big ? "binary_big_endian" : "binary_little_endian") +
-                         " 1.0\nelement e " + std::to_string(n) + "\nproperty " + name + " s\nproperty list uchar " +
-                         name + " l\nend_header\n";
+                         " 1.0\nelement e " + std::to_string(n) + "\nproperty " + name +
+                         " s\nproperty list uchar " + name + " l\nend_header\n";
       for (size_t k = 0; k < n; ++k)
         file += itemBytes(values[k], type, big) + '\x02' + itemBytes(values[k], type, big) +
                 itemBytes(values[(k + 1) % n], type, big);
       for (PlyValueType stored : kAllTypes) {
-        SCOPED_TRACE(name + " stored as " + ply_type_name_table[static_cast<int>(stored)] + (big ? ", BE" : ", LE"));
+        SCOPED_TRACE(name + " stored as " + ply_type_name_table[static_cast<int>(stored)] +
+                     (big ? ", BE" : ", LE"));
         size_t size = static_cast<size_t>(ply_type_size_table[static_cast<int>(stored)]);
-        readPairs(file, stored, n, [&](size_t k, const PairRecord& record) {
+        readPairs(file, stored, n, [&](size_t k, const PairRecord &record) {
           std::string first = byBinaryItem(itemBytes(values[k], type, big), encoding, type, stored);
-          std::string second = byBinaryItem(itemBytes(values[(k + 1) % n], type, big), encoding, type, stored);
-          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.s), size), first) << "scalar, value " << k;
+          std::string second =
+              byBinaryItem(itemBytes(values[(k + 1) % n], type, big), encoding, type, stored);
+          EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.s), size), first)
+              << "scalar, value " << k;
           ASSERT_EQ(record.count, 2);
           ASSERT_NE(record.items, nullptr);
-          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items), size), first) << "list, value " << k;
-          EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items) + size, size), second)
+          EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.items), size), first)
+              << "list, value " << k;
+          EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.items) + size, size), second)
               << "list, value " << (k + 1) % n;
         });
       }
@@ -745,9 +807,9 @@ TEST(PlyConversion, EveryFileAndStoredTypePairStoresWhatItemByItemReadingStores)
 }
 
 TEST(PlyConversion, AsciiWordsStoreWhatGetAsciiItemAndStoreItemGiveForEveryPair) {
-  const char* words[] = {"0",   "-1",    "1",    "3.9",         "-2.5",       "1e10", "-3e9",
-                         "4294967295",  "4294967296", "-2147483649", "2147483648", "nan",  "-inf",
-                         "0x10", "abc", "+7",   "12abc",       "1e400",      "-0",   "\v42"};
+  const char *words[] = {"0",          "-1",         "1",           "3.9",        "-2.5", "1e10", "-3e9",
+                         "4294967295", "4294967296", "-2147483649", "2147483648", "nan",  "-inf", "0x10",
+                         "abc",        "+7",         "12abc",       "1e400",      "-0",   "\v42"};
   size_t n = sizeof words / sizeof words[0];
   for (PlyValueType type : kAllTypes) {
     std::string name = ply_type_name_table[static_cast<int>(type)];
@@ -758,12 +820,14 @@ TEST(PlyConversion, AsciiWordsStoreWhatGetAsciiItemAndStoreItemGiveForEveryPair)
     for (PlyValueType stored : kAllTypes) {
       SCOPED_TRACE(name + " stored as " + ply_type_name_table[static_cast<int>(stored)]);
       size_t size = static_cast<size_t>(ply_type_size_table[static_cast<int>(stored)]);
-      readPairs(file, stored, n, [&](size_t k, const PairRecord& record) {
+      readPairs(file, stored, n, [&](size_t k, const PairRecord &record) {
         std::string first = byAsciiItem(words[k], type, stored);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.s), size), first) << "scalar '" << words[k] << "'";
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.s), size), first)
+            << "scalar '" << words[k] << "'";
         ASSERT_NE(record.items, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items), size), first) << "list '" << words[k] << "'";
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.items) + size, size),
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.items), size), first)
+            << "list '" << words[k] << "'";
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.items) + size, size),
                   byAsciiItem(words[(k + 1) % n], type, stored));
       });
     }
@@ -774,8 +838,10 @@ TEST(PlyConversion, AsciiWordsStoreWhatGetAsciiItemAndStoreItemGiveForEveryPair)
 // stored as float therefore comes out quiet too, on every path.
 TEST(PlyConversion, ASignallingFloatNaNIsStoredQuiet) {
   const std::string snan = bytesOf<uint32_t>(0x7FA00000u, false);
-  OpenPly ply("ply\nformat binary_little_endian 1.0\nelement e 1\nproperty float s\nproperty list uchar float l\n"
-              "end_header\n" + snan + '\x01' + snan);
+  OpenPly ply(
+      "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty float s\nproperty list uchar float l\n"
+      "end_header\n" +
+      snan + '\x01' + snan);
   ASSERT_NE(ply.reader, nullptr);
   PlyPropertyDesc scalar = wantScalar("s", PlyValueType::Float, 0);
   PlyPropertyDesc list = wantList("l", PlyValueType::Float, 8, PlyValueType::Int, 4);
@@ -784,7 +850,7 @@ TEST(PlyConversion, ASignallingFloatNaNIsStoredQuiet) {
   struct {
     uint32_t s;
     int32_t count;
-    uint32_t* items;
+    uint32_t *items;
   } record{};
   ply_get_element(ply.reader, &record);
   EXPECT_EQ(record.s, 0x7FE00000u);
@@ -815,11 +881,11 @@ TEST(PlyStoreItem, WritesTheLowBitsOfTheValueForTheDestinationType) {
 
 // Opens the header and reads one record of element "e" with property "v" stored
 // as `stored` — for use inside death tests.
-void readOne(const std::string& file, PlyValueType stored = PlyValueType::Int) {
-  FILE* f = streamOf(file);
+void readOne(const std::string &file, PlyValueType stored = PlyValueType::Int) {
+  FILE *f = streamOf(file);
   int n = 0;
-  char** names = nullptr;
-  PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
+  char **names = nullptr;
+  PlyReader *r = keptUntilExit(ply_open_header(f, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, stored, 0);
   ply_select_property(r, "e", &want);
@@ -831,49 +897,57 @@ void readOne(const std::string& file, PlyValueType stored = PlyValueType::Int) {
 TEST(PlyDeathTest, DamagedBodiesEndTheProcessWithTheirMessageAndCode) {
   const std::string ascii = "ply\nformat ascii 1.0\nelement e 2\n";
   const std::string binary = "ply\nformat binary_little_endian 1.0\nelement e 2\n";
-  const char* eof = "^ply_get_element: unexpected end of file\n$";
-  const char* fread = "^PLY ERROR: fread\\(\\) failed -- aborting\\.\n$";
-  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n"), ExitedWithCode(test_host::kExitStatusOfMinusOne), eof);
-  EXPECT_EXIT(readOne(ascii + "property int v\nproperty int w\nend_header\n1\n"), ExitedWithCode(test_host::kExitStatusOfMinusOne), eof)
+  const char *eof = "^ply_get_element: unexpected end of file\n$";
+  const char *fread = "^PLY ERROR: fread\\(\\) failed -- aborting\\.\n$";
+  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n"),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), eof);
+  EXPECT_EXIT(readOne(ascii + "property int v\nproperty int w\nend_header\n1\n"),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), eof)
       << "a line with too few words";
-  EXPECT_EXIT(readOne(ascii + "property list uchar int v\nend_header\n3 1 2\n"), ExitedWithCode(test_host::kExitStatusOfMinusOne), eof)
+  EXPECT_EXIT(readOne(ascii + "property list uchar int v\nend_header\n3 1 2\n"),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), eof)
       << "a list with too few items";
-  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n\n"), ExitedWithCode(test_host::kExitStatusOfMinusOne), eof) << "a blank line";
+  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n\n"),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), eof)
+      << "a blank line";
   EXPECT_EXIT(readOne(binary + "property int v\nend_header\n\x01\x02"), ExitedWithCode(1), fread);
-  EXPECT_EXIT(readOne(binary + "property list uchar int v\nend_header\n\x02\x01\x00\x00\x00"), ExitedWithCode(1),
-              fread);
+  EXPECT_EXIT(readOne(binary + "property list uchar int v\nend_header\n\x02\x01\x00\x00\x00"),
+              ExitedWithCode(1), fread);
   EXPECT_EXIT(readOne(binary + "property float32 v\nend_header\n\x01\x02\x03\x04"), ExitedWithCode(1), fread);
-  EXPECT_EXIT(readOne(ascii + "property float32 v\nend_header\n1\n"), ExitedWithCode(test_host::kExitStatusOfMinusOne),
-              "^get_ascii_item: bad type = 0\n$");
-  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n1\n", PlyValueType::Invalid), ExitedWithCode(test_host::kExitStatusOfMinusOne),
-              "^store_item: bad type = 0\n$");
+  EXPECT_EXIT(readOne(ascii + "property float32 v\nend_header\n1\n"),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), "^get_ascii_item: bad type = 0\n$");
+  EXPECT_EXIT(readOne(ascii + "property int v\nend_header\n1\n", PlyValueType::Invalid),
+              ExitedWithCode(test_host::kExitStatusOfMinusOne), "^store_item: bad type = 0\n$");
   EXPECT_EXIT(readOne(binary + "property list uchar int v\nend_header\n\x01\x05\x00\x00\x00",
                       static_cast<PlyValueType>(12)),
               ExitedWithCode(test_host::kExitStatusOfMinusOne), "^store_item: bad type = 12\n$");
 }
 
 TEST(PlyDeathTest, BadTypeCodesInDescriptionsEndTheProcess) {
-  auto readWithType = [](const char* format, int code) {
-    FILE* f = streamOf(std::string("ply\nformat ") + format + " 1.0\nelement e 1\nproperty int v\nend_header\n1234\n");
+  auto readWithType = [](const char *format, int code) {
+    FILE *f = streamOf(std::string("ply\nformat ") + format +
+                       " 1.0\nelement e 1\nproperty int v\nend_header\n1234\n");
     int n = 0;
-    char** names = nullptr;
-    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
+    char **names = nullptr;
+    PlyReader *r = keptUntilExit(ply_open_header(f, &n, &names));
     r->elements[0]->properties[0]->value_type = static_cast<PlyValueType>(code);
     r->current_element = r->elements[0];
     int32_t record = 0;
     ply_get_element(r, &record);
     std::exit(0);
   };
-  EXPECT_EXIT(readWithType("binary_big_endian", 9), ExitedWithCode(test_host::kExitStatusOfMinusOne), "^get_binary_item: bad type = 9\n$");
-  EXPECT_EXIT(readWithType("ascii", -3), ExitedWithCode(test_host::kExitStatusOfMinusOne), "^get_ascii_item: bad type = -3\n$");
+  EXPECT_EXIT(readWithType("binary_big_endian", 9), ExitedWithCode(test_host::kExitStatusOfMinusOne),
+              "^get_binary_item: bad type = 9\n$");
+  EXPECT_EXIT(readWithType("ascii", -3), ExitedWithCode(test_host::kExitStatusOfMinusOne),
+              "^get_ascii_item: bad type = -3\n$");
 }
 
 TEST(PlyDeathTest, ReadingWithoutACurrentElementEndsTheProcess) {
-  auto readUnselected = [](const char* select) {
-    FILE* f = streamOf("ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n1\n");
+  auto readUnselected = [](const char *select) {
+    FILE *f = streamOf("ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n1\n");
     int n = 0;
-    char** names = nullptr;
-    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
+    char **names = nullptr;
+    PlyReader *r = keptUntilExit(ply_open_header(f, &n, &names));
     if (select) {
       PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
       ply_select_property(r, select, &want);
@@ -882,7 +956,8 @@ TEST(PlyDeathTest, ReadingWithoutACurrentElementEndsTheProcess) {
     ply_get_element(r, &record);
     std::exit(0);
   };
-  EXPECT_EXIT(readUnselected(nullptr), ExitedWithCode(test_host::kExitStatusOfMinusOne), "^ply_get_element: no current element");
+  EXPECT_EXIT(readUnselected(nullptr), ExitedWithCode(test_host::kExitStatusOfMinusOne),
+              "^ply_get_element: no current element");
   EXPECT_EXIT(readUnselected("edge"), ExitedWithCode(test_host::kExitStatusOfMinusOne),
               "^Warning:  Can't find property 'v' in element 'edge'\nply_get_element: no current element");
 }
@@ -891,19 +966,20 @@ TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
   volatile size_t huge = std::numeric_limits<size_t>::max() / 2;
   // The message names the caller's own line and the name of its source file.
   const std::string file = std::string(__FILE__).substr(std::string(__FILE__).find_last_of("/\\") + 1);
-  const std::string here = "Memory allocation bombed on line " + std::to_string(__LINE__ + 1) + " in " + file + "\n";
+  const std::string here =
+      "Memory allocation bombed on line " + std::to_string(__LINE__ + 1) + " in " + file + "\n";
   EXPECT_EXIT(ply_checked_alloc(huge), ExitedWithCode(1), ::testing::StrEq(here));
-  void* none = ply_checked_alloc(0);
+  void *none = ply_checked_alloc(0);
   std::free(none);
 }
 
 // Reads one record of element "e" with list "v" stored as `stored` from the
 // stream, in a child whose memory is capped at 1 GB — for use inside death tests.
-[[noreturn]] void readOneLimited(FILE* stream, PlyValueType stored) {
+[[noreturn]] void readOneLimited(FILE *stream, PlyValueType stored) {
   if (stream == nullptr || !capChildMemory()) std::exit(101);
   int n = 0;
-  char** names = nullptr;
-  PlyReader* r = keptUntilExit(ply_open_header(stream, &n, &names));
+  char **names = nullptr;
+  PlyReader *r = keptUntilExit(ply_open_header(stream, &n, &names));
   if (r == nullptr) std::exit(100);
   PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
   ply_select_property(r, "e", &want);
@@ -919,24 +995,29 @@ TEST(PlyDeathTest, AFailedAllocationNamesItsLineAndFileAndEndsTheProcess) {
 TEST(PlyDeathTest, AListLongerThanWhatIsLeftEndsAsAShortReadBeforeItsBlockIsRequested) {
   const std::string fread = "^PLY ERROR: fread\\(\\) failed -- aborting\\.\n$";
   struct Case {
-    const char* label;
+    const char *label;
     std::string file;
     PlyValueType stored;
     int code;
     std::string message;
   };
   const Case cases[] = {
-    {"int count, double items, binary", "ply\nformat binary_little_endian 1.0\nelement e 1\n"
-     "property list int double v\nend_header\n" + bytesOf<int32_t>(INT32_MAX, false) + std::string(64, '\0'),
-     PlyValueType::Double, 1, fread},
-    {"2^30 + 1 uchar items stored as int, binary", "ply\nformat binary_big_endian 1.0\nelement e 1\n"
-     "property list uint uchar v\nend_header\n" + bytesOf<uint32_t>(1073741825u, true) + "\x01\x02\x03",
-     PlyValueType::Int, 1, fread},
-    {"2^30 + 1 int items on a short ascii line", "ply\nformat ascii 1.0\nelement e 1\nproperty list int int v\n"
-     "end_header\n1073741825 1 2 3\n",
-     PlyValueType::Int, test_host::kExitStatusOfMinusOne, "^ply_get_element: unexpected end of file\n$"},
+      {"int count, double items, binary",
+       "ply\nformat binary_little_endian 1.0\nelement e 1\n"
+       "property list int double v\nend_header\n" +
+           bytesOf<int32_t>(INT32_MAX, false) + std::string(64, '\0'),
+       PlyValueType::Double, 1, fread},
+      {"2^30 + 1 uchar items stored as int, binary",
+       "ply\nformat binary_big_endian 1.0\nelement e 1\n"
+       "property list uint uchar v\nend_header\n" +
+           bytesOf<uint32_t>(1073741825u, true) + "\x01\x02\x03",
+       PlyValueType::Int, 1, fread},
+      {"2^30 + 1 int items on a short ascii line",
+       "ply\nformat ascii 1.0\nelement e 1\nproperty list int int v\n"
+       "end_header\n1073741825 1 2 3\n",
+       PlyValueType::Int, test_host::kExitStatusOfMinusOne, "^ply_get_element: unexpected end of file\n$"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EXIT(readOneLimited(streamOf(c.file), c.stored), ExitedWithCode(c.code), c.message);
   }
@@ -950,13 +1031,18 @@ TEST(PlyDeathTest, AFailedListBlockAllocationNamesTheReadersLineAndEndsTheProces
                                        ::testing::EndsWith(" in plyfile.cpp\n"));
   // 2^28 one-byte items that the (sparse) file does hold, stored as 8-byte doubles:
   // a 2 GB block in a child that may use 1 GB.
-  const std::string held = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
-                           "end_header\n" + bytesOf<int32_t>(1 << 28, false);
-  EXPECT_EXIT(readOneLimited(sparseStreamOf(held, 1L << 28), PlyValueType::Double), ExitedWithCode(1), bombed);
+  const std::string held =
+      "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+      "end_header\n" +
+      bytesOf<int32_t>(1 << 28, false);
+  EXPECT_EXIT(readOneLimited(sparseStreamOf(held, 1L << 28), PlyValueType::Double), ExitedWithCode(1),
+              bombed);
   // From a pipe, whose length is unknown, the block is requested as the count
   // says: 2^30 + 1 ints, more than a 32-bit size_t holds and more than 1 GB.
-  const std::string piped = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
-                            "end_header\n" + bytesOf<int32_t>(1073741825, false) + "\x01\x02";
+  const std::string piped =
+      "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+      "end_header\n" +
+      bytesOf<int32_t>(1073741825, false) + "\x01\x02";
   EXPECT_EXIT(readOneLimited(pipeOf(piped), PlyValueType::Int), ExitedWithCode(1), bombed);
 }
 
@@ -973,13 +1059,13 @@ struct Reported {
 };
 
 // `printed` holds what went to standard error, unless the caller captures it (a death test).
-Reported readAllReported(FILE* stream, PlyValueType stored = PlyValueType::Int, bool captureStderr = true) {
+Reported readAllReported(FILE *stream, PlyValueType stored = PlyValueType::Int, bool captureStderr = true) {
   Reported out;
   int n = 0;
-  char** names = nullptr;
+  char **names = nullptr;
   PlyReportFailures reporting;
   if (captureStderr) testing::internal::CaptureStderr();
-  PlyReader* r = ply_open_header(stream, &n, &names);
+  PlyReader *r = ply_open_header(stream, &n, &names);
   EXPECT_NE(r, nullptr);
   if (r != nullptr) {
     PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
@@ -990,18 +1076,18 @@ Reported readAllReported(FILE* stream, PlyValueType stored = PlyValueType::Int, 
         std::memset(record, 0, sizeof record);
         ply_get_element(r, record);
         if (r->elements[0]->properties[0]->list_flag) {
-          void* block = nullptr;
+          void *block = nullptr;
           std::memcpy(&block, record + 8, sizeof block);
           std::free(block);
         }
       }
-    } catch (const PlyFailure& failure) {
+    } catch (const PlyFailure &failure) {
       out.failed = true;
       out.code = failure.exit_code();
       out.message = failure.what();
       // A block already put in the record is the caller's.
       if (r->elements[0]->properties[0]->list_flag) {
-        void* block = nullptr;
+        void *block = nullptr;
         std::memcpy(&block, record + 8, sizeof block);
         std::free(block);
       }
@@ -1019,28 +1105,29 @@ TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEn
   const std::string ascii = "ply\nformat ascii 1.0\nelement e 2\n";
   const std::string binary = "ply\nformat binary_little_endian 1.0\nelement e 2\n";
   struct Case {
-    const char* label;
+    const char *label;
     std::string file;
     PlyValueType stored;
     int code;
-    const char* message;
+    const char *message;
   };
   const Case cases[] = {
-    {"ascii, end of file", ascii + "property int v\nend_header\n1\n", PlyValueType::Int, -1,
-     "ply_get_element: unexpected end of file"},
-    {"ascii, a list with too few items", ascii + "property list uchar int v\nend_header\n3 1 2 3\n3 1 2\n",
-     PlyValueType::Int, -1, "ply_get_element: unexpected end of file"},
-    {"binary, short list", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false) +
-     "\x02" + bytesOf<int32_t>(1, false),
-     PlyValueType::Int, 1, "PLY ERROR: fread() failed -- aborting."},
-    {"binary, float32", binary + "property float32 v\nend_header\n\x01\x02\x03\x04", PlyValueType::Int, 1,
-     "PLY ERROR: fread() failed -- aborting."},
-    {"ascii, float32", ascii + "property float32 v\nend_header\n1\n", PlyValueType::Int, -1,
-     "get_ascii_item: bad type = 0"},
-    {"bad stored type", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false),
-     static_cast<PlyValueType>(12), -1, "store_item: bad type = 12"},
+      {"ascii, end of file", ascii + "property int v\nend_header\n1\n", PlyValueType::Int, -1,
+       "ply_get_element: unexpected end of file"},
+      {"ascii, a list with too few items", ascii + "property list uchar int v\nend_header\n3 1 2 3\n3 1 2\n",
+       PlyValueType::Int, -1, "ply_get_element: unexpected end of file"},
+      {"binary, short list",
+       binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false) + "\x02" +
+           bytesOf<int32_t>(1, false),
+       PlyValueType::Int, 1, "PLY ERROR: fread() failed -- aborting."},
+      {"binary, float32", binary + "property float32 v\nend_header\n\x01\x02\x03\x04", PlyValueType::Int, 1,
+       "PLY ERROR: fread() failed -- aborting."},
+      {"ascii, float32", ascii + "property float32 v\nend_header\n1\n", PlyValueType::Int, -1,
+       "get_ascii_item: bad type = 0"},
+      {"bad stored type", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false),
+       static_cast<PlyValueType>(12), -1, "store_item: bad type = 12"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     Reported r = readAllReported(streamOf(c.file), c.stored);
     EXPECT_TRUE(r.failed);
@@ -1057,11 +1144,13 @@ TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEn
 // the whole items of a list in the block the caller owns, in host order.
 TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
   PlyReportFailures reporting;
-  OpenPly scalars("ply\nformat binary_big_endian 1.0\nelement e 1\nproperty float x\nproperty float y\n"
-                  "property float z\nend_header\n" + bytesOf(1.5f, true) + bytesOf(2.5f, true) + "\x40\x00");
+  OpenPly scalars(
+      "ply\nformat binary_big_endian 1.0\nelement e 1\nproperty float x\nproperty float y\n"
+      "property float z\nend_header\n" +
+      bytesOf(1.5f, true) + bytesOf(2.5f, true) + "\x40\x00");
   ASSERT_NE(scalars.reader, nullptr);
   float xyz[3] = {-1.0f, -1.0f, -1.0f};
-  const char* names[3] = {"x", "y", "z"};
+  const char *names[3] = {"x", "y", "z"};
   for (int i = 0; i < 3; ++i) {
     PlyPropertyDesc want = wantScalar(names[i], PlyValueType::Float, 4 * i);
     ply_select_property(scalars.reader, "e", &want);
@@ -1077,7 +1166,7 @@ TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
   struct {
     int32_t count;
     int32_t pad;
-    int32_t* items;
+    int32_t *items;
   } record{};
   EXPECT_THROW(ply_get_element(list.reader, &record), PlyFailure);
   EXPECT_EQ(record.count, 3);
@@ -1091,17 +1180,15 @@ TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
   const std::string damaged = "ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n";
   {
     PlyReportFailures outer;
-    {
-      PlyReportFailures inner;
-    }
+    { PlyReportFailures inner; }
     Reported r = readAllReported(streamOf(damaged));
     EXPECT_TRUE(r.failed) << "still reported after the inner scope ended";
   }
   auto readUnscoped = [&] {
-    FILE* f = streamOf(damaged);
+    FILE *f = streamOf(damaged);
     int n = 0;
-    char** names = nullptr;
-    PlyReader* r = keptUntilExit(ply_open_header(f, &n, &names));
+    char **names = nullptr;
+    PlyReader *r = keptUntilExit(ply_open_header(f, &n, &names));
     PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
     ply_select_property(r, "e", &want);
     int32_t v = 0;
@@ -1113,12 +1200,13 @@ TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
 }
 
 TEST(PlyDeathTest, AFailedAllocationIsReportedWithTheReadersLine) {
-  if (test_host::underWine())
-    GTEST_SKIP() << "Wine does not enforce a job's process memory limit";
+  if (test_host::underWine()) GTEST_SKIP() << "Wine does not enforce a job's process memory limit";
   auto reportedBlock = [] {
     if (!capChildMemory()) std::exit(101);
-    const std::string piped = "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
-                              "end_header\n" + bytesOf<int32_t>(1073741825, false) + "\x01\x02";
+    const std::string piped =
+        "ply\nformat binary_little_endian 1.0\nelement e 1\nproperty list int uchar v\n"
+        "end_header\n" +
+        bytesOf<int32_t>(1073741825, false) + "\x01\x02";
     Reported r = readAllReported(pipeOf(piped), PlyValueType::Int, false);
     std::fprintf(stderr, "%d %s|", r.code, r.message.c_str());
     std::exit(r.failed ? 7 : 0);

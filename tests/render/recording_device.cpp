@@ -46,7 +46,8 @@ struct Name {
   DWORD value;
   const char *name;
 };
-#define NAMED(symbol) Name{static_cast<DWORD>(symbol), #symbol}
+#define NAMED(symbol) \
+  Name { static_cast<DWORD>(symbol), #symbol }
 
 std::string enumName(DWORD value, std::initializer_list<Name> names) {
   for (const Name &n : names)
@@ -67,8 +68,9 @@ std::string flagNames(DWORD value, std::initializer_list<Name> names) {
 }
 
 std::string usageName(DWORD usage) {
-  return flagNames(usage, {NAMED(D3DUSAGE_RENDERTARGET), NAMED(D3DUSAGE_DEPTHSTENCIL), NAMED(D3DUSAGE_WRITEONLY),
-                           NAMED(D3DUSAGE_SOFTWAREPROCESSING), NAMED(D3DUSAGE_DYNAMIC)});
+  return flagNames(usage,
+                   {NAMED(D3DUSAGE_RENDERTARGET), NAMED(D3DUSAGE_DEPTHSTENCIL), NAMED(D3DUSAGE_WRITEONLY),
+                    NAMED(D3DUSAGE_SOFTWAREPROCESSING), NAMED(D3DUSAGE_DYNAMIC)});
 }
 
 std::string poolName(D3DPOOL pool) {
@@ -96,8 +98,9 @@ std::string fvfName(DWORD fvf) {
 }
 
 std::string renderStateName(D3DRENDERSTATETYPE state) {
-  return enumName(state, {NAMED(D3DRS_ZENABLE), NAMED(D3DRS_FILLMODE), NAMED(D3DRS_ZWRITEENABLE),
-                          NAMED(D3DRS_CULLMODE), NAMED(D3DRS_ZFUNC), NAMED(D3DRS_LIGHTING), NAMED(D3DRS_AMBIENT)});
+  return enumName(
+      state, {NAMED(D3DRS_ZENABLE), NAMED(D3DRS_FILLMODE), NAMED(D3DRS_ZWRITEENABLE), NAMED(D3DRS_CULLMODE),
+              NAMED(D3DRS_ZFUNC), NAMED(D3DRS_LIGHTING), NAMED(D3DRS_AMBIENT)});
 }
 
 // A render state's value in the terms of that state.
@@ -108,9 +111,9 @@ std::string renderStateValue(D3DRENDERSTATETYPE state, DWORD value) {
       return enumName(value, {NAMED(D3DFILL_POINT), NAMED(D3DFILL_WIREFRAME), NAMED(D3DFILL_SOLID)});
     case D3DRS_ZENABLE: return enumName(value, {NAMED(D3DZB_FALSE), NAMED(D3DZB_TRUE), NAMED(D3DZB_USEW)});
     case D3DRS_ZFUNC:
-      return enumName(value, {NAMED(D3DCMP_NEVER), NAMED(D3DCMP_LESS), NAMED(D3DCMP_EQUAL), NAMED(D3DCMP_LESSEQUAL),
-                              NAMED(D3DCMP_GREATER), NAMED(D3DCMP_NOTEQUAL), NAMED(D3DCMP_GREATEREQUAL),
-                              NAMED(D3DCMP_ALWAYS)});
+      return enumName(value, {NAMED(D3DCMP_NEVER), NAMED(D3DCMP_LESS), NAMED(D3DCMP_EQUAL),
+                              NAMED(D3DCMP_LESSEQUAL), NAMED(D3DCMP_GREATER), NAMED(D3DCMP_NOTEQUAL),
+                              NAMED(D3DCMP_GREATEREQUAL), NAMED(D3DCMP_ALWAYS)});
     case D3DRS_LIGHTING:
     case D3DRS_ZWRITEENABLE: return enumName(value, {NAMED(FALSE), NAMED(TRUE)});
     case D3DRS_AMBIENT: return hex(value);
@@ -137,11 +140,13 @@ std::string elementText(const D3DVERTEXELEMENT9 &e) {
       e.UsageIndex == 0)
     return "D3DDECL_END()";
   return "{" + num(e.Stream) + " " + num(e.Offset) + " " +
-         enumName(e.Type, {NAMED(D3DDECLTYPE_FLOAT1), NAMED(D3DDECLTYPE_FLOAT2), NAMED(D3DDECLTYPE_FLOAT3),
-                           NAMED(D3DDECLTYPE_FLOAT4), NAMED(D3DDECLTYPE_D3DCOLOR), NAMED(D3DDECLTYPE_UNUSED)}) +
+         enumName(e.Type,
+                  {NAMED(D3DDECLTYPE_FLOAT1), NAMED(D3DDECLTYPE_FLOAT2), NAMED(D3DDECLTYPE_FLOAT3),
+                   NAMED(D3DDECLTYPE_FLOAT4), NAMED(D3DDECLTYPE_D3DCOLOR), NAMED(D3DDECLTYPE_UNUSED)}) +
          " " + enumName(e.Method, {NAMED(D3DDECLMETHOD_DEFAULT)}) + " " +
-         enumName(e.Usage, {NAMED(D3DDECLUSAGE_POSITION), NAMED(D3DDECLUSAGE_NORMAL), NAMED(D3DDECLUSAGE_PSIZE),
-                            NAMED(D3DDECLUSAGE_TEXCOORD), NAMED(D3DDECLUSAGE_COLOR)}) +
+         enumName(e.Usage,
+                  {NAMED(D3DDECLUSAGE_POSITION), NAMED(D3DDECLUSAGE_NORMAL), NAMED(D3DDECLUSAGE_PSIZE),
+                   NAMED(D3DDECLUSAGE_TEXCOORD), NAMED(D3DDECLUSAGE_COLOR)}) +
          " " + num(e.UsageIndex) + "}";
 }
 
@@ -216,7 +221,8 @@ std::string RecordingDevice::nameOf(const void *object) const {
   return "unknown";
 }
 
-HRESULT RecordingDevice::Present(const RECT *source, const RECT *destination, HWND window, const RGNDATA *dirty) {
+HRESULT RecordingDevice::Present(const RECT *source, const RECT *destination, HWND window,
+                                 const RGNDATA *dirty) {
   const bool allNull = source == nullptr && destination == nullptr && window == nullptr && dirty == nullptr;
   log->add(allNull ? "Present(null, null, null, null)" : "Present(non-null)");
   return D3D_OK;
@@ -225,8 +231,7 @@ HRESULT RecordingDevice::Present(const RECT *source, const RECT *destination, HW
 HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                             IDirect3DVertexBuffer9 **buffer, HANDLE *shared) {
   log->add("CreateVertexBuffer(" + num(length) + ", " + usageName(usage) + ", " + fvfName(fvf) + ", " +
-           poolName(pool) + ", " +
-           (shared == nullptr ? "null" : "handle") + ")");
+           poolName(pool) + ", " + (shared == nullptr ? "null" : "handle") + ")");
   if (faults.createVertexBuffer) {
     return D3DERR_INVALIDCALL;
   }
@@ -245,7 +250,8 @@ HRESULT RecordingDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT f
   if (faults.createIndexBuffer) {
     return D3DERR_INVALIDCALL;
   }
-  indexBuffers.push_back(std::make_unique<RecordingIndexBuffer>(log, "ib" + num(indexBuffers.size()), length));
+  indexBuffers.push_back(
+      std::make_unique<RecordingIndexBuffer>(log, "ib" + num(indexBuffers.size()), length));
   indexBuffers.back()->failLock = faults.lockIndexBuffer;
   *buffer = indexBuffers.back().get();
   return D3D_OK;
@@ -264,8 +270,8 @@ HRESULT RecordingDevice::EndScene() {
 HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR colour, float z,
                                DWORD stencil) {
   log->add("Clear(" + num(count) + ", " + (rects == nullptr ? "null" : "rects") + ", " +
-           flagNames(flags, {NAMED(D3DCLEAR_TARGET), NAMED(D3DCLEAR_ZBUFFER), NAMED(D3DCLEAR_STENCIL)}) + ", " +
-           hex(colour) + ", " + formatFloat(z) + ", " + num(stencil) + ")");
+           flagNames(flags, {NAMED(D3DCLEAR_TARGET), NAMED(D3DCLEAR_ZBUFFER), NAMED(D3DCLEAR_STENCIL)}) +
+           ", " + hex(colour) + ", " + formatFloat(z) + ", " + num(stencil) + ")");
   return D3D_OK;
 }
 
@@ -281,8 +287,8 @@ HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex,
                                               UINT vertexCount, UINT startIndex, UINT primitiveCount) {
-  log->add("DrawIndexedPrimitive(" + primitiveName(type) + ", " + num(baseVertex) + ", " + num(minVertex) + ", " +
-           num(vertexCount) + ", " + num(startIndex) + ", " + num(primitiveCount) + ")");
+  log->add("DrawIndexedPrimitive(" + primitiveName(type) + ", " + num(baseVertex) + ", " + num(minVertex) +
+           ", " + num(vertexCount) + ", " + num(startIndex) + ", " + num(primitiveCount) + ")");
   return D3D_OK;
 }
 
@@ -336,9 +342,10 @@ HRESULT RecordingDevice::SetVertexShaderConstantF(UINT start, const float *data,
   return D3D_OK;
 }
 
-HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9 *buffer, UINT offset, UINT stride) {
-  log->add("SetStreamSource(" + num(stream) + ", " + nameOf(buffer) + ", " + num(offset) + ", " + num(stride) +
-           ")");
+HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9 *buffer, UINT offset,
+                                         UINT stride) {
+  log->add("SetStreamSource(" + num(stream) + ", " + nameOf(buffer) + ", " + num(offset) + ", " +
+           num(stride) + ")");
   return D3D_OK;
 }
 
@@ -401,9 +408,10 @@ HRESULT RecordingDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9
 HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags,
                                         D3DPRESENT_PARAMETERS *presentation, IDirect3DDevice9 **created) {
   log->add("CreateDevice(" + num(adapter) + ", " + deviceTypeName(type) + ", " +
-           flagNames(flags, {NAMED(D3DCREATE_FPU_PRESERVE), NAMED(D3DCREATE_MULTITHREADED), NAMED(D3DCREATE_PUREDEVICE),
-                             NAMED(D3DCREATE_SOFTWARE_VERTEXPROCESSING), NAMED(D3DCREATE_HARDWARE_VERTEXPROCESSING),
-                             NAMED(D3DCREATE_MIXED_VERTEXPROCESSING)}) +
+           flagNames(flags,
+                     {NAMED(D3DCREATE_FPU_PRESERVE), NAMED(D3DCREATE_MULTITHREADED),
+                      NAMED(D3DCREATE_PUREDEVICE), NAMED(D3DCREATE_SOFTWARE_VERTEXPROCESSING),
+                      NAMED(D3DCREATE_HARDWARE_VERTEXPROCESSING), NAMED(D3DCREATE_MIXED_VERTEXPROCESSING)}) +
            ")");
   parameters = *presentation;
   behaviourFlags = flags;
@@ -428,7 +436,8 @@ HRESULT RecordingConstantTable::SetVector(LPDIRECT3DDEVICE9, D3DXHANDLE constant
 }
 
 HRESULT RecordingConstantTable::SetMatrix(LPDIRECT3DDEVICE9, D3DXHANDLE constant, const D3DXMATRIX *matrix) {
-  log->add(label + ".SetMatrix(" + (constant == nullptr ? "null" : constant) + ", " + formatMatrix(*matrix) + ")");
+  log->add(label + ".SetMatrix(" + (constant == nullptr ? "null" : constant) + ", " + formatMatrix(*matrix) +
+           ")");
   return D3D_OK;
 }
 

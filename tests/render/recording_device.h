@@ -147,14 +147,18 @@ struct RecordingDevice : Recorded<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
   HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE, DWORD *) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex,
-                                                 UINT vertexCount, UINT startIndex, UINT primitiveCount) override;
+                                                 UINT vertexCount, UINT startIndex,
+                                                 UINT primitiveCount) override;
   HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9 *elements,
                                                     IDirect3DVertexDeclaration9 **declaration) override;
   HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9 *declaration) override;
-  HRESULT STDMETHODCALLTYPE GetVertexDeclaration(IDirect3DVertexDeclaration9 **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetVertexDeclaration(IDirect3DVertexDeclaration9 **) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) override;
   HRESULT STDMETHODCALLTYPE GetFVF(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD *function, IDirect3DVertexShader9 **shader) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD *function,
+                                               IDirect3DVertexShader9 **shader) override;
   HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9 *shader) override;
   HRESULT STDMETHODCALLTYPE GetVertexShader(IDirect3DVertexShader9 **) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float *data, UINT count) override;
@@ -204,7 +208,9 @@ struct RecordingConstantTable : Recorded<ID3DXConstantTable> {
   LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return nullptr; }
   DWORD STDMETHODCALLTYPE GetBufferSize() override { return 0; }
   HRESULT STDMETHODCALLTYPE GetDesc(D3DXCONSTANTTABLE_DESC *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetConstantDesc(D3DXHANDLE, D3DXCONSTANT_DESC *, UINT *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetConstantDesc(D3DXHANDLE, D3DXCONSTANT_DESC *, UINT *) override {
+    return E_NOTIMPL;
+  }
   D3DXHANDLE STDMETHODCALLTYPE GetConstant(D3DXHANDLE, UINT) override { return nullptr; }
   D3DXHANDLE STDMETHODCALLTYPE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override;
   HRESULT STDMETHODCALLTYPE SetFloat(LPDIRECT3DDEVICE9, D3DXHANDLE, FLOAT) override { return E_NOTIMPL; }

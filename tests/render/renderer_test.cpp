@@ -22,9 +22,14 @@ std::string vector4(float x, float y, float z, float w) {
 }
 
 TEST(CreateDevice, PassesThePresentationParametersAndChoosesVertexProcessingFromTheCaps) {
-  struct Case { const char *label; DWORD devCaps; DWORD flags; };
+  struct Case {
+    const char *label;
+    DWORD devCaps;
+    DWORD flags;
+  };
   const Case cases[] = {
-      {"hardware transform and light", D3DDEVCAPS_HWTRANSFORMANDLIGHT | 0x10, D3DCREATE_HARDWARE_VERTEXPROCESSING},
+      {"hardware transform and light", D3DDEVCAPS_HWTRANSFORMANDLIGHT | 0x10,
+       D3DCREATE_HARDWARE_VERTEXPROCESSING},
       {"no hardware transform and light", 0x10, D3DCREATE_SOFTWARE_VERTEXPROCESSING},
   };
   for (const Case &c : cases) {
@@ -56,18 +61,25 @@ TEST(CreateDevice, PassesThePresentationParametersAndChoosesVertexProcessingFrom
     EXPECT_EQ(p.Flags, 0u);
     EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
     EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
-    const char *flags = c.flags == D3DCREATE_HARDWARE_VERTEXPROCESSING ? "D3DCREATE_HARDWARE_VERTEXPROCESSING"
-                                                                        : "D3DCREATE_SOFTWARE_VERTEXPROCESSING";
+    const char *flags = c.flags == D3DCREATE_HARDWARE_VERTEXPROCESSING
+                            ? "D3DCREATE_HARDWARE_VERTEXPROCESSING"
+                            : "D3DCREATE_SOFTWARE_VERTEXPROCESSING";
     EXPECT_EQ(log.calls, (Calls{"GetAdapterDisplayMode(0)", "GetDeviceCaps(0, D3DDEVTYPE_HAL)",
-                                std::string("CreateDevice(0, D3DDEVTYPE_HAL, ") + flags + ")", "Release(direct3d)",
-                                "SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)",
+                                std::string("CreateDevice(0, D3DDEVTYPE_HAL, ") + flags + ")",
+                                "Release(direct3d)", "SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)",
                                 "SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID)"}))
         << c.label;
   }
 }
 
 TEST(CreateDevice, EachFailureStopsAtOnce) {
-  struct Case { const char *label; bool displayMode; bool create; bool null; const char *lastCall; };
+  struct Case {
+    const char *label;
+    bool displayMode;
+    bool create;
+    bool null;
+    const char *lastCall;
+  };
   const Case cases[] = {
       {"display mode query fails", true, false, false, "GetAdapterDisplayMode(0)"},
       {"device creation fails", false, true, false,
@@ -124,8 +136,8 @@ struct ReadyRenderer {
   CallLog log;
   RecordingDevice device{&log};
   RecordingMesh marker{&log, "marker"};
-  RecordingConstantTable vsConstants{&log, "vsConstants",
-                                     {"matWorldViewProj", "matWorld", "vecEyePosition", "vecLightDir"}};
+  RecordingConstantTable vsConstants{
+      &log, "vsConstants", {"matWorldViewProj", "matWorld", "vecEyePosition", "vecLightDir"}};
   RecordingConstantTable psConstants{&log, "psConstants", {"ambientIC", "diffuseIC", "specularIC"}};
   Renderer renderer = {};
 
@@ -200,15 +212,21 @@ TEST(RenderFrame, DrawsTheSelectedMeshThenTheMarkerAndPresents) {
                    "vsConstants.SetVector(vecEyePosition, " + vector4(-0.1f, 0.2f, 0.28f, 0.0f) + ")",
                    "vsConstants.SetVector(vecLightDir, " + vector4(0.0f, 0.0f, 0.2f, 0.0f) + ")",
                    "Clear(0, null, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xffffffff, 1, 0)", "BeginScene()",
-                   "SetStreamSource(0, vb5, 0, 24)", "SetIndices(ib5)", "SetPixelShader(ps0)", "SetVertexShader(vs0)",
-                   "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 105, 0, 205)", "SetPixelShader(null)",
-                   "SetVertexShader(null)",
-                   "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")", "marker.DrawSubset(0)", "EndScene()",
-                   "Present(null, null, null, null)"}));
+                   "SetStreamSource(0, vb5, 0, 24)", "SetIndices(ib5)", "SetPixelShader(ps0)",
+                   "SetVertexShader(vs0)", "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 105, 0, 205)",
+                   "SetPixelShader(null)", "SetVertexShader(null)",
+                   "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")", "marker.DrawSubset(0)",
+                   "EndScene()", "Present(null, null, null, null)"}));
 }
 
 TEST(RenderFrame, TurnsTheLightAboutItsAxisAndKeepsItsDistance) {
-  struct Case { const char *label; RotationAxis axis; float speed; float seconds; float x, y, z; };
+  struct Case {
+    const char *label;
+    RotationAxis axis;
+    float speed;
+    float seconds;
+    float x, y, z;
+  };
   const float quarter = 0.25f * D3DX_PI;
   const Case cases[] = {
       {"no speed", RotationAxis::X, 0.0f, 0.5f, 0.0f, 0.0f, 0.2f},
@@ -251,10 +269,19 @@ TEST(RenderFrame, RotationAccumulatesFromFrameToFrame) {
 }
 
 TEST(Illumination, SendsIntensityTimesColourForTheTerm) {
-  struct Step { IlluminationTerm term; bool colour; float a, b, c; const char *sent; };
-  struct Case { const char *label; std::vector<Step> steps; };
+  struct Step {
+    IlluminationTerm term;
+    bool colour;
+    float a, b, c;
+    const char *sent;
+  };
+  struct Case {
+    const char *label;
+    std::vector<Step> steps;
+  };
   const Case cases[] = {
-      {"colour while the intensity is 0", {{IlluminationTerm::Diffuse, true, 1.0f, 0.5f, 0.25f, "diffuseIC, 0 0 0 0"}}},
+      {"colour while the intensity is 0",
+       {{IlluminationTerm::Diffuse, true, 1.0f, 0.5f, 0.25f, "diffuseIC, 0 0 0 0"}}},
       {"intensity then colour",
        {{IlluminationTerm::Specular, false, 0.5f, 0, 0, "specularIC, 0 0 0 0.5"},
         {IlluminationTerm::Specular, true, 1.0f, 0.5f, 0.25f, "specularIC, 0.5 0.25 0.125 0.5"}}},
@@ -300,7 +327,9 @@ float distanceToTarget(const Renderer &renderer) {
   return D3DXVec3Length(&offset);
 }
 
-float pitchOf(const Renderer &renderer) { return std::asin((renderer.eye.y - renderer.lookAt.y) / distanceToTarget(renderer)); }
+float pitchOf(const Renderer &renderer) {
+  return std::asin((renderer.eye.y - renderer.lookAt.y) / distanceToTarget(renderer));
+}
 
 std::string viewCall(const Renderer &renderer) {
   D3DXMATRIX view;
@@ -309,7 +338,11 @@ std::string viewCall(const Renderer &renderer) {
 }
 
 TEST(Camera, OrbitTurnsTheEyeAboutTheTargetAtItsDistanceAndSetsTheView) {
-  struct Case { const char *label; float yaw, pitch; float x, y, z; };
+  struct Case {
+    const char *label;
+    float yaw, pitch;
+    float x, y, z;
+  };
   // Start offset from the target: (-0.1, 0.1, 0.28).
   const Case cases[] = {
       {"half a turn about +y", D3DX_PI, 0.0f, 0.1f, 0.2f, -0.28f},
@@ -354,7 +387,11 @@ TEST(Camera, PitchStopsShortOfThePoles) {
 }
 
 TEST(Camera, ZoomScalesTheDistanceWithinItsLimits) {
-  struct Case { const char *label; std::vector<float> factors; float distance; };
+  struct Case {
+    const char *label;
+    std::vector<float> factors;
+    float distance;
+  };
   const float start = std::sqrt(0.1f * 0.1f + 0.1f * 0.1f + 0.28f * 0.28f);
   const Case cases[] = {
       {"one step nearer", {0.9f}, 0.9f * start},
@@ -396,7 +433,8 @@ TEST(Camera, TheNearestDistanceKeepsTheNearPlaneOutOfTheMeshBoxFromEverySide) {
       orbitCamera(renderer, yaw, pitch - pitchOf(renderer));
       zoomCamera(renderer, 0.01f);
       for (int corner = 0; corner < 8; ++corner) {
-        const D3DXVECTOR3 point((corner & 1) ? 0.1f : -0.1f, (corner & 2) ? 0.2f : 0.0f, (corner & 4) ? 0.1f : -0.1f);
+        const D3DXVECTOR3 point((corner & 1) ? 0.1f : -0.1f, (corner & 2) ? 0.2f : 0.0f,
+                                (corner & 4) ? 0.1f : -0.1f);
         D3DXVECTOR3 inView;
         D3DXVec3TransformCoord(&inView, &point, &renderer.view);
         EXPECT_GE(-inView.z, 0.1f - 1e-5f) << "yaw " << yaw << " pitch " << pitch << " corner " << corner;
@@ -448,13 +486,15 @@ TEST(Camera, TheNextFrameSendsTheMovedEyeAndViewAndKeepsTheLightAndMarker) {
   EXPECT_EQ(ready.log.startingWith("vsConstants.SetMatrix(matWorldViewProj").at(0),
             "vsConstants.SetMatrix(matWorldViewProj, " + formatMatrix(worldViewProjection) + ")");
   EXPECT_EQ(ready.log.startingWith("vsConstants.SetVector(vecEyePosition").at(0),
-            "vsConstants.SetVector(vecEyePosition, " + vector4(renderer.eye.x, renderer.eye.y, renderer.eye.z, 0.0f) +
-                ")");
+            "vsConstants.SetVector(vecEyePosition, " +
+                vector4(renderer.eye.x, renderer.eye.y, renderer.eye.z, 0.0f) + ")");
   EXPECT_EQ(ready.log.startingWith("vsConstants.SetVector(vecLightDir").at(0),
             "vsConstants.SetVector(vecLightDir, " + vector4(0.0f, 0.0f, 0.2f, 0.0f) + ")");
-  EXPECT_EQ(ready.log.startingWith("SetTransform(D3DTS_WORLD").at(1), "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")");
+  EXPECT_EQ(ready.log.startingWith("SetTransform(D3DTS_WORLD").at(1),
+            "SetTransform(D3DTS_WORLD, " + formatMatrix(marker) + ")");
   // The marker is drawn by the fixed-function pipeline, through the device's view.
-  EXPECT_TRUE(ready.log.startingWith("SetTransform(D3DTS_VIEW").empty()) << "the view was set when the camera moved";
+  EXPECT_TRUE(ready.log.startingWith("SetTransform(D3DTS_VIEW").empty())
+      << "the view was set when the camera moved";
 }
 
 // Pictures: the first free name, and the scene drawn (not presented) before the
@@ -465,8 +505,7 @@ class PictureTest : public ::testing::Test {
     previous_ = std::filesystem::current_path();
     // A folder of each test's own: CTest runs the cases of this fixture side by side.
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("glintwork-pictures-" + std::string(test->name()));
+    directory_ = std::filesystem::temp_directory_path() / ("glintwork-pictures-" + std::string(test->name()));
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
@@ -480,14 +519,24 @@ class PictureTest : public ::testing::Test {
 
 TEST_F(PictureTest, TheNameIsTheFirstThatNamesNothingInTheFolder) {
   namespace fs = std::filesystem;
-  struct Case { const char *label; std::vector<std::string> files, folders, danglingLinks; const wchar_t *name; };
+  struct Case {
+    const char *label;
+    std::vector<std::string> files, folders, danglingLinks;
+    const wchar_t *name;
+  };
   const Case cases[] = {
       {"an empty folder", {}, {}, {}, L"glintwork-0001.png"},
       {"after two pictures", {"glintwork-0001.png", "glintwork-0002.png"}, {}, {}, L"glintwork-0003.png"},
       {"a gap is filled first", {"glintwork-0002.png"}, {}, {}, L"glintwork-0001.png"},
       {"a folder or a dangling link takes a name too",
-       {"glintwork-0001.png"}, {"glintwork-0002.png"}, {"glintwork-0003.png"}, L"glintwork-0004.png"},
-      {"other names do not count", {"glintwork-1.png", "glintwork-0001.bmp", "Glintwork-0001.PNG.txt"}, {}, {},
+       {"glintwork-0001.png"},
+       {"glintwork-0002.png"},
+       {"glintwork-0003.png"},
+       L"glintwork-0004.png"},
+      {"other names do not count",
+       {"glintwork-1.png", "glintwork-0001.bmp", "Glintwork-0001.PNG.txt"},
+       {},
+       {},
        L"glintwork-0001.png"},
   };
   for (const Case &c : cases) {
@@ -523,7 +572,8 @@ TEST_F(PictureTest, TheSceneIsDrawnWithoutPresentingAndAFailureIsReturnedWithNoF
   EXPECT_EQ(savePicture(ready.renderer, L"glintwork-0001.png"), E_NOTIMPL);
   EXPECT_FALSE(std::filesystem::exists("glintwork-0001.png"));
   EXPECT_EQ(ready.log.startingWith("BeginScene").size(), 1u);
-  EXPECT_EQ(ready.log.startingWith("DrawIndexedPrimitive").at(0), "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 102, 0, 202)");
+  EXPECT_EQ(ready.log.startingWith("DrawIndexedPrimitive").at(0),
+            "DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 102, 0, 202)");
   EXPECT_EQ(ready.log.calls.back(), "EndScene()");
   EXPECT_TRUE(ready.log.startingWith("Present").empty());
   EXPECT_EQ(formatFloats(&ready.renderer.lightPosition.x, 3), "0 0 0.200000003") << "the light is not moved";

@@ -18,7 +18,8 @@ using Calls = std::vector<std::string>;
 
 const char *const warningVertexProgram =
     "float4x4 matWorldViewProj;\n"
-    "float4 Main(float4 p : POSITION) : POSITION {\n  [unknownattribute] return mul(p, matWorldViewProj);\n}\n";
+    "float4 Main(float4 p : POSITION) : POSITION {\n  [unknownattribute] return mul(p, "
+    "matWorldViewProj);\n}\n";
 const char *const brokenProgram = "float4 Main(float4 p : POSITION) : POSITION {\n  return p\n}\n";
 
 class ShadersTest : public ::testing::Test {
@@ -30,8 +31,9 @@ class ShadersTest : public ::testing::Test {
   // An empty working directory holding only hlsl/ with the real program sources.
   void freshDirectory() {
     fs::current_path(previous_);
-    directory_ = fs::temp_directory_path() /
-                 (std::string("glintwork-shaders-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        fs::temp_directory_path() /
+        (std::string("glintwork-shaders-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_ / "hlsl");
     fs::copy(fs::path(GLINTWORK_HLSL_DIR) / "blinnphong.vsh", directory_ / "hlsl" / "blinnphong.vsh");
@@ -62,20 +64,26 @@ class ShadersTest : public ::testing::Test {
 
 TEST_F(ShadersTest, CreatesAndBindsBothProgramsAndStartsTheTermsAtOpaqueBlack) {
   ASSERT_TRUE(createShaders(renderer_));
-  const Calls created = {"CreateVertexDeclaration("
-                         "{0 0 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_POSITION 0}"
-                         "{0 12 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_NORMAL 0}"
-                         "D3DDECL_END())",
-                         "SetVertexDeclaration(decl0)", "Release(decl0)", "CreateVertexShader(code)", "SetVertexShader(vs0)",
-                         "CreatePixelShader(code)", "SetPixelShader(ps0)"};
+  const Calls created = {
+      "CreateVertexDeclaration("
+      "{0 0 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_POSITION 0}"
+      "{0 12 D3DDECLTYPE_FLOAT3 D3DDECLMETHOD_DEFAULT D3DDECLUSAGE_NORMAL 0}"
+      "D3DDECL_END())",
+      "SetVertexDeclaration(decl0)",
+      "Release(decl0)",
+      "CreateVertexShader(code)",
+      "SetVertexShader(vs0)",
+      "CreatePixelShader(code)",
+      "SetPixelShader(ps0)"};
   ASSERT_GE(log_.calls.size(), created.size());
   EXPECT_EQ(Calls(log_.calls.begin(), log_.calls.begin() + created.size()), created);
   // Each pixel constant starts with the colour itself, (0, 0, 0, 1).
   EXPECT_EQ(log_.startingWith("SetPixelShaderConstantF"),
             (Calls{"SetPixelShaderConstantF(0, 0 0 0 1)", "SetPixelShaderConstantF(1, 0 0 0 1)",
                    "SetPixelShaderConstantF(2, 0 0 0 1)"}));
-  for (D3DXHANDLE handle : {renderer_.hWorldViewProj, renderer_.hWorld, renderer_.hEyePosition, renderer_.hLightDir,
-                            renderer_.hTermIC[0], renderer_.hTermIC[1], renderer_.hTermIC[2]}) {
+  for (D3DXHANDLE handle :
+       {renderer_.hWorldViewProj, renderer_.hWorld, renderer_.hEyePosition, renderer_.hLightDir,
+        renderer_.hTermIC[0], renderer_.hTermIC[1], renderer_.hTermIC[2]}) {
     EXPECT_NE(handle, nullptr);
   }
   for (int term = 0; term < termCount; ++term) {
@@ -85,7 +93,13 @@ TEST_F(ShadersTest, CreatesAndBindsBothProgramsAndStartsTheTermsAtOpaqueBlack) {
 }
 
 TEST_F(ShadersTest, AnyMessageOrFailureStopsSetUpAndAFailedVertexProgramSkipsThePixelProgram) {
-  struct Case { const char *label; const char *file; const char *text; DeviceFaults faults; bool vertexCreated; };
+  struct Case {
+    const char *label;
+    const char *file;
+    const char *text;
+    DeviceFaults faults;
+    bool vertexCreated;
+  };
   DeviceFaults none, declaration, vertexObject, pixelObject;
   declaration.createDeclaration = true;
   vertexObject.createVertexShader = true;
@@ -144,7 +158,8 @@ TEST_F(ShadersTest, ReloadPutsTheNewPairInPlaceAndSendsEachTermsCurrentValueToIt
   EXPECT_EQ(renderer_.vertexShader, device_.vertexShaders.at(1).get());
   EXPECT_EQ(renderer_.pixelShader, device_.pixelShaders.at(1).get());
   EXPECT_NE(renderer_.psConstants, oldPixelTable);
-  for (const char *call : {"CreateVertexShader(code)", "CreatePixelShader(code)", "Release(vs0)", "Release(ps0)"}) {
+  for (const char *call :
+       {"CreateVertexShader(code)", "CreatePixelShader(code)", "Release(vs0)", "Release(ps0)"}) {
     EXPECT_EQ(log_.startingWith(call).size(), 1u) << call;
   }
   // The frame binds the pair; the rebuild binds nothing.
@@ -158,8 +173,8 @@ TEST_F(ShadersTest, ReloadPutsTheNewPairInPlaceAndSendsEachTermsCurrentValueToIt
   EXPECT_EQ(registerValue(device_, table, renderer_.hTermIC[2]), "0 0 0 0");
   D3DXCONSTANT_DESC before, after;
   UINT count = 1;
-  ASSERT_TRUE(SUCCEEDED(oldPixelTable->GetConstantDesc(oldPixelTable->GetConstantByName(nullptr, "specularIC"),
-                                                       &before, &count)));
+  ASSERT_TRUE(SUCCEEDED(oldPixelTable->GetConstantDesc(
+      oldPixelTable->GetConstantByName(nullptr, "specularIC"), &before, &count)));
   ASSERT_TRUE(SUCCEEDED(table->GetConstantDesc(renderer_.hTermIC[2], &after, &count)));
   EXPECT_NE(before.RegisterIndex, after.RegisterIndex) << "the test needs the constants to move";
   oldPixelTable->Release();
@@ -181,13 +196,32 @@ TEST_F(ShadersTest, AFailedReloadKeepsTheRunningPairAndReportsEveryMessage) {
   vertexObject.createVertexShader = true;
   pixelObject.createPixelShader = true;
   const Case cases[] = {
-      {"vertex program that does not compile", brokenProgram, nullptr, none, {"hlsl\\blinnphong.vsh(3,1): error"}},
-      {"both programs broken, both reported", brokenProgram, brokenProgram, none,
+      {"vertex program that does not compile",
+       brokenProgram,
+       nullptr,
+       none,
+       {"hlsl\\blinnphong.vsh(3,1): error"}},
+      {"both programs broken, both reported",
+       brokenProgram,
+       brokenProgram,
+       none,
        {"hlsl\\blinnphong.vsh(3,1): error", "hlsl\\blinnphong.psh(3,1): error"}},
-      {"vertex program with only a warning", warningVertexProgram, nullptr, none, {"hlsl\\blinnphong.vsh(", "warning"}},
+      {"vertex program with only a warning",
+       warningVertexProgram,
+       nullptr,
+       none,
+       {"hlsl\\blinnphong.vsh(", "warning"}},
       {"pixel program missing", nullptr, "", none, {"hlsl\\blinnphong.psh"}},
-      {"vertex shader object refused", nullptr, nullptr, vertexObject, {"CreateVertexShader failed (0x8876086C)"}},
-      {"pixel shader object refused", nullptr, nullptr, pixelObject, {"CreatePixelShader failed (0x8876086C)"}},
+      {"vertex shader object refused",
+       nullptr,
+       nullptr,
+       vertexObject,
+       {"CreateVertexShader failed (0x8876086C)"}},
+      {"pixel shader object refused",
+       nullptr,
+       nullptr,
+       pixelObject,
+       {"CreatePixelShader failed (0x8876086C)"}},
   };
   for (const Case &c : cases) {
     freshDirectory();
@@ -217,7 +251,8 @@ TEST_F(ShadersTest, AFailedReloadKeepsTheRunningPairAndReportsEveryMessage) {
     EXPECT_EQ(renderer_.hEyePosition, before.hEyePosition) << c.label;
     EXPECT_TRUE(log_.startingWith("Release(vs0)").empty()) << c.label;
     EXPECT_TRUE(log_.startingWith("Release(ps0)").empty()) << c.label;
-    EXPECT_TRUE(log_.startingWith("SetPixelShaderConstantF").empty()) << c.label << ": nothing on the device changes";
+    EXPECT_TRUE(log_.startingWith("SetPixelShaderConstantF").empty())
+        << c.label << ": nothing on the device changes";
     // What the attempt made, it let go.
     if (c.faults.createPixelShader) {
       EXPECT_EQ(log_.startingWith(madeNow).size(), 1u) << c.label;

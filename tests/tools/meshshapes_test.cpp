@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
+std::string readAll(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-fs::path freshDir(const std::string& name) {
+fs::path freshDir(const std::string &name) {
   fs::path dir = fs::temp_directory_path() / ("glintwork_catalogue_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -39,7 +39,7 @@ TEST(Catalogue, WritesTheSameBytesOnEveryRunAsTheBuildDid) {
   fs::path a = freshDir("a"), b = freshDir("b");
   ASSERT_TRUE(meshshapes::writeCatalogue(a.string()));
   ASSERT_TRUE(meshshapes::writeCatalogue(b.string()));
-  for (const meshshapes::CatalogueEntry& entry : meshshapes::kFiles) {
+  for (const meshshapes::CatalogueEntry &entry : meshshapes::kFiles) {
     SCOPED_TRACE(entry.name);
     std::string bytes = readAll(a / entry.name);
     EXPECT_FALSE(bytes.empty());
@@ -51,26 +51,26 @@ TEST(Catalogue, WritesTheSameBytesOnEveryRunAsTheBuildDid) {
 }
 
 struct Expectation {
-  const char* name;
+  const char *name;
   int minVertices, maxVertices;
 };
 
 TEST(Catalogue, EveryFileImportsAsAClosedOutwardMeshInsideTheViewBox) {
   const Expectation expected[8] = {
-    {"bun_zipper.ply", 30000, 40000},      {"bun_zipper_res2.ply", 8000, 10000},
-    {"bun_zipper_res3.ply", 1500, 2500},   {"bun_zipper_res4.ply", 400, 700},
-    {"dragon_vrip_res3.ply", 10000, 65536}, {"dragon_vrip_res4.ply", 2000, 10000},
-    {"happy_vrip_res3.ply", 10000, 65536},  {"happy_vrip_res4.ply", 2000, 10000},
+      {"bun_zipper.ply", 30000, 40000},       {"bun_zipper_res2.ply", 8000, 10000},
+      {"bun_zipper_res3.ply", 1500, 2500},    {"bun_zipper_res4.ply", 400, 700},
+      {"dragon_vrip_res3.ply", 10000, 65536}, {"dragon_vrip_res4.ply", 2000, 10000},
+      {"happy_vrip_res3.ply", 10000, 65536},  {"happy_vrip_res4.ply", 2000, 10000},
   };
   fs::path dir(GLINTWORK_CATALOGUE_DIR);
   std::set<std::string> formats;
   for (int i = 0; i < 8; ++i) {
-    const Expectation& e = expected[i];
+    const Expectation &e = expected[i];
     SCOPED_TRACE(e.name);
     EXPECT_STREQ(meshshapes::kFiles[i].name, e.name);
     std::string path = (dir / e.name).string();
-    MeshVertex* v = nullptr;
-    MeshFace* f = nullptr;
+    MeshVertex *v = nullptr;
+    MeshFace *f = nullptr;
     int32_t nv = 0, nf = 0;
     ASSERT_TRUE(importPlyMesh(path.c_str(), &v, &nv, &f, &nf));
     EXPECT_GE(nv, e.minVertices);
@@ -86,13 +86,16 @@ TEST(Catalogue, EveryFileImportsAsAClosedOutwardMeshInsideTheViewBox) {
     double volume = 0;
     for (int32_t k = 0; k < nf; ++k) {
       ASSERT_EQ(f[k].count, 3);
-      const int32_t* t = f[k].indices;
+      const int32_t *t = f[k].indices;
       for (int j = 0; j < 3; ++j) ++edges[{t[j], t[(j + 1) % 3]}];
       const MeshVertex &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
-      volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+      volume +=
+          (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) /
+          6.0;
     }
     bool closed = true;
-    for (const auto& [edge, count] : edges) closed = closed && count == 1 && edges.count({edge.second, edge.first}) == 1;
+    for (const auto &[edge, count] : edges)
+      closed = closed && count == 1 && edges.count({edge.second, edge.first}) == 1;
     EXPECT_TRUE(closed);
     EXPECT_GT(volume, 0.0) << "faces run counter-clockwise seen from outside";
     // Every vertex gets a unit normal.
@@ -121,9 +124,9 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun plyinfo(const std::string& arguments) {
+ToolRun plyinfo(const std::string &arguments) {
   std::string command = std::string(GLINTWORK_PLYINFO) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE *pipe = popen(command.c_str(), "r");
   ToolRun run{-1, ""};
   char buffer[4096];
   size_t n;
@@ -135,9 +138,10 @@ ToolRun plyinfo(const std::string& arguments) {
 
 TEST(PlyInfo, DescribesFilesAndSaysInOneLineWhyOneDoesNotImport) {
   fs::path dir = freshDir("plyinfo");
-  const std::string header = "ply\nformat ascii 1.0\ncomment two triangles\nelement vertex 3\nproperty float x\n"
-                             "property float y\nproperty float z\nelement face 2\n"
-                             "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  const std::string header =
+      "ply\nformat ascii 1.0\ncomment two triangles\nelement vertex 3\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 2\n"
+      "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
   std::ofstream(dir / "good.ply") << header << "3 0 2 1\n";
   std::ofstream(dir / "bad.ply") << header << "3 0 1 7\n";
   std::ofstream(dir / "short.ply", std::ios::binary)
@@ -147,16 +151,19 @@ TEST(PlyInfo, DescribesFilesAndSaysInOneLineWhyOneDoesNotImport) {
 
   ToolRun ok = plyinfo(good);
   EXPECT_EQ(ok.status, 0) << ok.out;
-  EXPECT_NE(ok.out.find("  format ascii 1.0\n  comment two triangles\n  element vertex 3\n    property float x\n"),
-            std::string::npos)
+  EXPECT_NE(
+      ok.out.find("  format ascii 1.0\n  comment two triangles\n  element vertex 3\n    property float x\n"),
+      std::string::npos)
       << ok.out;
   EXPECT_NE(ok.out.find("    property list uchar int vertex_indices\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("  imports: 3 vertices, 2 faces\n"), std::string::npos) << ok.out;
 
   ToolRun mixed = plyinfo(bad + " " + good);
   EXPECT_EQ(mixed.status, 1);
-  EXPECT_NE(mixed.out.find("  does not import: face 1 has index 7, outside 0..2\n"), std::string::npos) << mixed.out;
-  EXPECT_NE(mixed.out.find("  imports: 3 vertices, 2 faces\n"), std::string::npos) << "later files still shown";
+  EXPECT_NE(mixed.out.find("  does not import: face 1 has index 7, outside 0..2\n"), std::string::npos)
+      << mixed.out;
+  EXPECT_NE(mixed.out.find("  imports: 3 vertices, 2 faces\n"), std::string::npos)
+      << "later files still shown";
 
   ToolRun missing = plyinfo((dir / "none.ply").string());
   EXPECT_EQ(missing.status, 1);

@@ -100,7 +100,13 @@ TEST_F(SettingsPanelTest, AColourTrackbarWritesAllThreeChannelsOfTheSelectedTerm
 }
 
 TEST_F(SettingsPanelTest, EachColourTrackbarLandsInItsOwnChannel) {
-  struct Case { const char *label; int id; int position; const char *colour; const char *sent; };
+  struct Case {
+    const char *label;
+    int id;
+    int position;
+    const char *colour;
+    const char *sent;
+  };
   // Moved in turn to distinct positions; each notification sends all three channels.
   const Case cases[] = {
       {"red", IDC_RED, 20, "0.200000003 0.00999999978 0.00999999978 1",

@@ -16,7 +16,8 @@ TEST(DialogFont, MsShellDlgEightPointMeasuresSixByThirteenBaseUnits) {
   ReleaseDC(nullptr, screen);
   if (dpi != 96) GTEST_SKIP() << "the base units are those of 96 DPI; this display has " << dpi;
 
-  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(7), nullptr, ignoreMessages, 0);
+  HWND dialog =
+      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(7), nullptr, ignoreMessages, 0);
   ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
   RECT units = {0, 0, 4, 8};  // MapDialogRect maps 4 x 8 dialog units to the base units
   ASSERT_TRUE(MapDialogRect(dialog, &units));

@@ -38,7 +38,8 @@ inline Decoded read(const std::string &path) {
   out.bitsPerPixel = get16(&file[28]);
   out.compression = get32(&file[30]);
   if ((out.bitsPerPixel != 24 && out.bitsPerPixel != 32) || (out.compression != 0 && out.compression != 3)) {
-    out.error = std::to_string(out.bitsPerPixel) + " bits per pixel, compression " + std::to_string(out.compression);
+    out.error =
+        std::to_string(out.bitsPerPixel) + " bits per pixel, compression " + std::to_string(out.compression);
     return out;
   }
   const uint32_t bytes = out.bitsPerPixel / 8, rowBytes = (out.width * bytes + 3) & ~3u;

@@ -23,9 +23,9 @@ class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      (std::string("glintwork-hlsl-") + test->name() + "-" +
-                                       std::to_string(std::random_device()()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (std::string("glintwork-hlsl-") + test->name() + "-" + std::to_string(std::random_device()()));
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(std::filesystem::create_directories(dir));
     dir_ = dir.string();
@@ -41,8 +41,8 @@ class CompilerTest : public ::testing::Test {
 
   HRESULT compile(const std::wstring &path, const char *entry, const char *profile) {
     release();
-    return D3DXCompileShaderFromFileW(path.c_str(), nullptr, nullptr, entry, profile, D3DXSHADER_DEBUG, &code_,
-                                      &messages_, &table_);
+    return D3DXCompileShaderFromFileW(path.c_str(), nullptr, nullptr, entry, profile, D3DXSHADER_DEBUG,
+                                      &code_, &messages_, &table_);
   }
 
   std::string messages() const {
@@ -98,7 +98,8 @@ TEST_F(CompilerTest, BlinnPhongPairCompilesForTheProgramsProfilesAndListsItsGlob
   if (test_host::underWine())
     GTEST_SKIP() << "Wine 8's HLSL compiler cannot yet translate dot, rsq or saturate for the Direct3D 9 "
                     "shader models";
-  ASSERT_EQ(compile(write("blinnphong.vsh", blinnphong_hlsl::kVertex), "Main", "vs_1_0"), D3D_OK) << messages();
+  ASSERT_EQ(compile(write("blinnphong.vsh", blinnphong_hlsl::kVertex), "Main", "vs_1_0"), D3D_OK)
+      << messages();
   EXPECT_EQ(messages_, nullptr) << messages();
   ASSERT_NE(code_, nullptr);
   EXPECT_GT(code_->GetBufferSize(), 0u);
@@ -114,7 +115,8 @@ TEST_F(CompilerTest, BlinnPhongPairCompilesForTheProgramsProfilesAndListsItsGlob
   EXPECT_EQ(table_->GetConstantByName(nullptr, "vecLightDirection"), nullptr);
   EXPECT_EQ(table_->GetConstantByName(nullptr, "ambientIC"), nullptr);
 
-  ASSERT_EQ(compile(write("blinnphong.psh", blinnphong_hlsl::kPixel), "Main", "ps_2_0"), D3D_OK) << messages();
+  ASSERT_EQ(compile(write("blinnphong.psh", blinnphong_hlsl::kPixel), "Main", "ps_2_0"), D3D_OK)
+      << messages();
   EXPECT_EQ(messages_, nullptr) << messages();
   ASSERT_NE(table_, nullptr);
   expectConstants(table_, {{"ambientIC", 0, 1, D3DXPC_VECTOR, 1, 4},
@@ -132,25 +134,29 @@ TEST_F(CompilerTest, AWarningAloneStillGivesCodeAndAMessageBuffer) {
     int line;
   } rows[] = {
       {"unknown attribute", "float4 Main(float4 p : POSITION) : POSITION {\n  [foo] return p;\n}\n", 2},
-      {"mul of a float3 by a 4x4 matrix", "float4x4 m;\nfloat4 Main(float3 p : POSITION) : POSITION {\n"
-                                          "  return float4(mul(p, m).xyz, 1);\n}\n", 3},
+      {"mul of a float3 by a 4x4 matrix",
+       "float4x4 m;\nfloat4 Main(float3 p : POSITION) : POSITION {\n"
+       "  return float4(mul(p, m).xyz, 1);\n}\n",
+       3},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.context);
     EXPECT_EQ(compile(write("warn.vsh", row.source), "Main", "vs_2_0"), D3D_OK);
     ASSERT_NE(messages_, nullptr);
     EXPECT_NE(code_, nullptr);
-    const std::regex form(".*warn\\.vsh\\(" + std::to_string(row.line) + ",[0-9]+\\): warning( X[0-9]+)?: .+\n");
+    const std::regex form(".*warn\\.vsh\\(" + std::to_string(row.line) +
+                          ",[0-9]+\\): warning( X[0-9]+)?: .+\n");
     EXPECT_TRUE(std::regex_match(messages(), form)) << messages();
     EXPECT_EQ(messages().find("error"), std::string::npos) << messages();
   }
 }
 
 TEST_F(CompilerTest, ASyntaxErrorFailsWithFileLineAndColumn) {
-  const std::wstring path = write("broken.vsh", "float4 Main(float4 p : POSITION) : POSITION {\n"
-                                                "  float x = 1\n"
-                                                "  return p * x;\n"
-                                                "}\n");
+  const std::wstring path = write("broken.vsh",
+                                  "float4 Main(float4 p : POSITION) : POSITION {\n"
+                                  "  float x = 1\n"
+                                  "  return p * x;\n"
+                                  "}\n");
   EXPECT_TRUE(FAILED(compile(path, "Main", "vs_1_0")));
   EXPECT_EQ(code_, nullptr);
   EXPECT_EQ(table_, nullptr);
@@ -190,8 +196,9 @@ TEST_F(CompilerTest, RefusedInputsFailWithAMessage) {
 
 TEST_F(CompilerTest, MacrosAndIncludesRelativeToTheFileAreHonoured) {
   write("common.hlsl", "#define SCALE(p) ((p) * FACTOR)\n");
-  const std::wstring path = write("main.vsh", "#include \"common.hlsl\"\n"
-                                              "float4 Main(float4 p : POSITION) : POSITION { return SCALE(p); }\n");
+  const std::wstring path = write("main.vsh",
+                                  "#include \"common.hlsl\"\n"
+                                  "float4 Main(float4 p : POSITION) : POSITION { return SCALE(p); }\n");
   const D3DXMACRO macros[] = {{"FACTOR", "2.0"}, {nullptr, nullptr}};
   EXPECT_EQ(D3DXCompileShaderFromFileW(path.c_str(), macros, nullptr, "Main", "vs_2_0", 0, &code_, &messages_,
                                        &table_),

@@ -51,8 +51,8 @@ void DeviceTest::SetUp() {
   d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d_, nullptr);
   D3DPRESENT_PARAMETERS pp = programPresentation(window_, kWidth, kHeight);
-  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                               &device_),
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
             D3D_OK);
   ASSERT_NE(device_, nullptr);
 }
@@ -83,8 +83,9 @@ IDirect3DVertexBuffer9 *DeviceTest::vertexBuffer(const void *data, UINT bytes) {
 IDirect3DIndexBuffer9 *DeviceTest::indexBuffer(const std::vector<uint16_t> &indices) {
   IDirect3DIndexBuffer9 *ib = nullptr;
   const UINT bytes = UINT(indices.size() * 2);
-  EXPECT_EQ(device_->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
-            D3D_OK);
+  EXPECT_EQ(
+      device_->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+      D3D_OK);
   void *p = nullptr;
   EXPECT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
   std::memcpy(p, indices.data(), bytes);
@@ -108,14 +109,15 @@ void DeviceTest::drawColored(const std::vector<ColorVertex> &vertices, const std
 
 IDirect3DVertexShader9 *DeviceTest::vertexShader(const char *source) {
   ID3DXBuffer *code = nullptr, *messages = nullptr;
-  HRESULT hr = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "Main", "vs_2_0", 0, &code,
-                                 &messages, &vsTable_);
+  HRESULT hr = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "Main", "vs_2_0", 0,
+                                 &code, &messages, &vsTable_);
   EXPECT_EQ(hr, D3D_OK) << (messages ? static_cast<const char *>(messages->GetBufferPointer()) : "");
   if (messages) messages->Release();
   if (!code) return nullptr;
   owned_.push_back(vsTable_);
   IDirect3DVertexShader9 *shader = nullptr;
-  EXPECT_EQ(device_->CreateVertexShader(static_cast<const DWORD *>(code->GetBufferPointer()), &shader), D3D_OK);
+  EXPECT_EQ(device_->CreateVertexShader(static_cast<const DWORD *>(code->GetBufferPointer()), &shader),
+            D3D_OK);
   code->Release();
   if (shader) owned_.push_back(shader);
   return shader;
@@ -124,21 +126,24 @@ IDirect3DVertexShader9 *DeviceTest::vertexShader(const char *source) {
 IDirect3DPixelShader9 *DeviceTest::pixelShader(const char *source, ID3DXConstantTable **table) {
   ID3DXBuffer *code = nullptr, *messages = nullptr;
   ID3DXConstantTable *constants = nullptr;
-  HRESULT hr = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "Main", "ps_2_0", 0, &code,
-                                 &messages, &constants);
+  HRESULT hr = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "Main", "ps_2_0", 0,
+                                 &code, &messages, &constants);
   EXPECT_EQ(hr, D3D_OK) << (messages ? static_cast<const char *>(messages->GetBufferPointer()) : "");
   if (messages) messages->Release();
   if (!code) return nullptr;
   owned_.push_back(constants);
   if (table) *table = constants;
   IDirect3DPixelShader9 *shader = nullptr;
-  EXPECT_EQ(device_->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()), &shader), D3D_OK);
+  EXPECT_EQ(device_->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()), &shader),
+            D3D_OK);
   code->Release();
   if (shader) owned_.push_back(shader);
   return shader;
 }
 
-bool DeviceTest::savePng(const std::string &name) const { return testpng::write(name, pixels_, width_, height_); }
+bool DeviceTest::savePng(const std::string &name) const {
+  return testpng::write(name, pixels_, width_, height_);
+}
 
 std::vector<ColorVertex> triangleAt(float z, D3DCOLOR color) {
   return {{-0.9f, 0.9f, z, color}, {0.9f, 0.9f, z, color}, {0.0f, -0.9f, z, color}};

@@ -19,16 +19,17 @@ TEST_F(DeviceTest, PresentScalesTheBackBufferToTheClientAreaTheRightWayUp) {
   ASSERT_NE(big, nullptr);
   D3DPRESENT_PARAMETERS pp = programPresentation(big, kWidth, kHeight);
   IDirect3DDevice9 *device = nullptr;
-  ASSERT_EQ(
-      d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-      D3D_OK);
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                               &pp, &device),
+            D3D_OK);
   std::swap(device, device_);
   device_->SetRenderState(D3DRS_LIGHTING, FALSE);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
   const D3DRECT leftHalf = {0, 0, LONG(kWidth / 2), LONG(kHeight)};
   device_->Clear(1, &leftHalf, D3DCLEAR_TARGET, kRed, 1.0f, 0);
   // White over the top right quarter: clip +y is up.
-  drawColored({{0.1f, 0.95f, 0.5f, kWhite}, {0.95f, 0.95f, 0.5f, kWhite}, {0.95f, 0.1f, 0.5f, kWhite}}, kOneTriangle);
+  drawColored({{0.1f, 0.95f, 0.5f, kWhite}, {0.95f, 0.95f, 0.5f, kWhite}, {0.95f, 0.1f, 0.5f, kWhite}},
+              kOneTriangle);
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   std::vector<uint32_t> window;
   UINT w = 0, h = 0;
@@ -76,9 +77,12 @@ TEST_F(DeviceTest, CreateDeviceRefusesWhatTheLayerCannotHonour) {
        [](D3DPRESENT_PARAMETERS *pp, D3DDEVTYPE *, HWND *) { pp->AutoDepthStencilFormat = D3DFMT_D15S1; },
        D3DERR_NOTAVAILABLE},
       {"multisampling",
-       [](D3DPRESENT_PARAMETERS *pp, D3DDEVTYPE *, HWND *) { pp->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; },
+       [](D3DPRESENT_PARAMETERS *pp, D3DDEVTYPE *, HWND *) {
+         pp->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+       },
        D3DERR_NOTAVAILABLE},
-      {"reference rasteriser", [](D3DPRESENT_PARAMETERS *, D3DDEVTYPE *type, HWND *) { *type = D3DDEVTYPE_REF; },
+      {"reference rasteriser",
+       [](D3DPRESENT_PARAMETERS *, D3DDEVTYPE *type, HWND *) { *type = D3DDEVTYPE_REF; },
        D3DERR_NOTAVAILABLE},
       {"a window without a drawable",
        [](D3DPRESENT_PARAMETERS *pp, D3DDEVTYPE *, HWND *focus) {
@@ -94,7 +98,8 @@ TEST_F(DeviceTest, CreateDeviceRefusesWhatTheLayerCannotHonour) {
     HWND focus = window_;
     row.change(&pp, &type, &focus);
     IDirect3DDevice9 *device = reinterpret_cast<IDirect3DDevice9 *>(1);
-    EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, focus, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+    EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, type, focus, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                 &device),
               row.expected);
     EXPECT_EQ(device, nullptr);
   }
@@ -130,8 +135,8 @@ TEST_F(DeviceTest, CallsOutOfRangeAreRefused) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.context);
-    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.base, row.minIndex, row.vertices, row.start,
-                                            row.primitives),
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.base, row.minIndex, row.vertices,
+                                            row.start, row.primitives),
               row.expected);
   }
   EXPECT_EQ(device_->EndScene(), D3D_OK);
@@ -157,16 +162,18 @@ TEST_F(DeviceTest, CallsOutOfRangeAreRefused) {
 // back buffer of a chain it draws as one; a missing folder gives Windows' code.
 TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   IDirect3DSurface9 *surface = nullptr;
-  ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+            D3D_OK);
   owned_.push_back(surface);
   std::remove("refused.img");
   std::remove("refused.png");
-  const D3DXIMAGE_FILEFORMAT others[] = {D3DXIFF_JPG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_PPM, D3DXIFF_DIB,
-                                         D3DXIFF_HDR, D3DXIFF_PFM};
+  const D3DXIMAGE_FILEFORMAT others[] = {D3DXIFF_JPG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_PPM,
+                                         D3DXIFF_DIB, D3DXIFF_HDR, D3DXIFF_PFM};
   for (D3DXIMAGE_FILEFORMAT format : others)
     EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.img", format, surface, nullptr, nullptr), E_NOTIMPL) << format;
   const RECT empty = {4, 4, 4, 8};
-  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, surface, nullptr, &empty), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, surface, nullptr, &empty),
+            D3DERR_INVALIDCALL);
   EXPECT_TRUE(testpng::fileBytes("refused.png").empty());
   EXPECT_TRUE(testpng::fileBytes("refused.img").empty());
   EXPECT_EQ(D3DXSaveSurfaceToFileW(L"no-such-folder\\saved.png", D3DXIFF_PNG, surface, nullptr, nullptr),
@@ -180,8 +187,8 @@ TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   D3DPRESENT_PARAMETERS pp = programPresentation(window_, 64, 48);
   pp.BackBufferCount = 2;
   IDirect3DDevice9 *twoBuffers = nullptr;
-  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                               &twoBuffers),
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &twoBuffers),
             D3D_OK);
   IDirect3DSurface9 *second = reinterpret_cast<IDirect3DSurface9 *>(1);
   EXPECT_EQ(twoBuffers->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &second), D3DERR_INVALIDCALL);

@@ -25,9 +25,9 @@ void DeviceTest::readBack() {
   ASSERT_EQ(desc.Width, kWidth);
   ASSERT_EQ(desc.Height, kHeight);
   raw = nullptr;
-  ASSERT_EQ(
-      device_->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &raw, nullptr),
-      D3D_OK);
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                 &raw, nullptr),
+            D3D_OK);
   const SurfacePtr copy(raw);
   ASSERT_EQ(device_->GetRenderTargetData(target.get(), copy.get()), D3D_OK);
   D3DLOCKED_RECT locked;
@@ -37,6 +37,7 @@ void DeviceTest::readBack() {
   pixels_.resize(size_t(width_) * height_);
   for (UINT y = 0; y < height_; ++y)
     std::memcpy(&pixels_[size_t(y) * width_],
-                static_cast<const unsigned char *>(locked.pBits) + size_t(y) * locked.Pitch, width_ * sizeof(uint32_t));
+                static_cast<const unsigned char *>(locked.pBits) + size_t(y) * locked.Pitch,
+                width_ * sizeof(uint32_t));
   ASSERT_EQ(copy->UnlockRect(), D3D_OK);
 }

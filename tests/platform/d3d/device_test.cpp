@@ -160,13 +160,16 @@ TEST_F(DeviceTest, AVertexTransformedBySetMatrixLandsWhereTheCpuMathPutsIt) {
   float registers[16];
   ASSERT_EQ(device_->GetVertexShaderConstantF(desc.RegisterIndex, registers, 4), D3D_OK);
   for (int k = 0; k < 4; ++k)
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(registers[k * 4 + i], wvp.m[i][k]) << "register " << k << " row " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(registers[k * 4 + i], wvp.m[i][k]) << "register " << k << " row " << i;
   const D3DXVECTOR4 green(0.0f, 1.0f, 0.0f, 1.0f);
   ASSERT_EQ(psTable->SetVector(device_, psTable->GetConstantByName(nullptr, "tint"), &green), D3D_OK);
 
   const D3DXVECTOR3 corner(0.01f, 0.12f, 0.02f);
-  const D3DXVECTOR3 points[] = {corner, corner + D3DXVECTOR3(0.04f, 0, 0), corner + D3DXVECTOR3(0, -0.04f, 0)};
-  const D3DXVECTOR3 screen[] = {toPixels(points[0], wvp, kWidth, kHeight), toPixels(points[1], wvp, kWidth, kHeight),
+  const D3DXVECTOR3 points[] = {corner, corner + D3DXVECTOR3(0.04f, 0, 0),
+                                corner + D3DXVECTOR3(0, -0.04f, 0)};
+  const D3DXVECTOR3 screen[] = {toPixels(points[0], wvp, kWidth, kHeight),
+                                toPixels(points[1], wvp, kWidth, kHeight),
                                 toPixels(points[2], wvp, kWidth, kHeight)};
   device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
@@ -186,7 +189,8 @@ TEST_F(DeviceTest, AVertexTransformedBySetMatrixLandsWhereTheCpuMathPutsIt) {
   const D3DXVECTOR3 inside = screen[0] + bisector * 3.0f, outside = screen[0] - bisector * 3.0f;
   ASSERT_GT(inside.x, 0);
   ASSERT_LT(inside.y, float(kHeight));
-  EXPECT_EQ(rgb(int(inside.x), int(inside.y)), 0x00FF00u) << "corner at " << screen[0].x << "," << screen[0].y;
+  EXPECT_EQ(rgb(int(inside.x), int(inside.y)), 0x00FF00u)
+      << "corner at " << screen[0].x << "," << screen[0].y;
   EXPECT_EQ(rgb(int(outside.x), int(outside.y)), 0u);
 }
 
@@ -268,7 +272,9 @@ TEST_F(DeviceTest, EdgesAQuarterPixelPastAPixelCentreCoverThatPixel) {
     auto clipX = [&](float x) { return x / row.viewport.Width * 2.0f - 1.0f; };
     auto clipY = [&](float y) { return 1.0f - y / row.viewport.Height * 2.0f; };
     const float left = clipX(4.25f), right = clipX(8.25f), top = clipY(2.25f), bottom = clipY(6.25f);
-    drawColored({{left, top, 0.5f, kWhite}, {right, top, 0.5f, kWhite}, {right, bottom, 0.5f, kWhite},
+    drawColored({{left, top, 0.5f, kWhite},
+                 {right, top, 0.5f, kWhite},
+                 {right, bottom, 0.5f, kWhite},
                  {left, bottom, 0.5f, kWhite}},
                 {0, 1, 2, 0, 2, 3});
     readBack();
@@ -315,7 +321,6 @@ TEST_F(DeviceTest, ClearStaysInsideTheViewport) {
   EXPECT_EQ(rgb(40, 25), 0u);
   EXPECT_EQ(rgb(20, 19), 0u);
   EXPECT_EQ(rgb(20, 60), 0u);
-
 }
 
 TEST_F(DeviceTest, VertexInputsAndVaryingsMatchBySemanticNotByOrder) {
@@ -324,7 +329,8 @@ TEST_F(DeviceTest, VertexInputsAndVaryingsMatchBySemanticNotByOrder) {
   struct Vertex {
     float nx, ny, nz, x, y, z;
   };
-  const Vertex v[] = {{1, 0.5f, 0, -0.9f, 0.9f, 0.5f}, {1, 0.5f, 0, 0.9f, 0.9f, 0.5f}, {1, 0.5f, 0, 0, -0.9f, 0.5f}};
+  const Vertex v[] = {
+      {1, 0.5f, 0, -0.9f, 0.9f, 0.5f}, {1, 0.5f, 0, 0.9f, 0.9f, 0.5f}, {1, 0.5f, 0, 0, -0.9f, 0.5f}};
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
       {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -332,7 +338,8 @@ TEST_F(DeviceTest, VertexInputsAndVaryingsMatchBySemanticNotByOrder) {
   IDirect3DVertexDeclaration9 *declaration = nullptr;
   ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
   owned_.push_back(declaration);
-  IDirect3DVertexShader9 *vs = vertexShader(R"(struct Out { float4 p : POSITION; float3 a : TEXCOORD1; float3 b : TEXCOORD0; };
+  IDirect3DVertexShader9 *vs =
+      vertexShader(R"(struct Out { float4 p : POSITION; float3 a : TEXCOORD1; float3 b : TEXCOORD0; };
 Out Main(float3 n : NORMAL, float4 p : POSITION) { Out o; o.p = p; o.a = 1 - n; o.b = n; return o; })");
   IDirect3DPixelShader9 *ps =
       pixelShader("float4 Main(float3 b : TEXCOORD0, float3 a : TEXCOORD1) : COLOR { return float4(b, 1); }");
@@ -390,8 +397,9 @@ TEST_F(DeviceTest, FixedFunctionMarkerIsBlackWithLightingOnAndWhiteWithItOff) {
 
 TEST_F(DeviceTest, BlinnPhongPairShadesASphereLitFromTheUpperRight) {
   if (test_host::underWine())
-    GTEST_SKIP() << "Wine 8's HLSL compiler cannot yet translate dot, rsq, saturate or pow for the Direct3D 9 "
-                    "shader models: it reports them as not implemented yet still returns D3D_OK and code without them";
+    GTEST_SKIP()
+        << "Wine 8's HLSL compiler cannot yet translate dot, rsq, saturate or pow for the Direct3D 9 "
+           "shader models: it reports them as not implemented yet still returns D3D_OK and code without them";
   ID3DXMesh *sphere = nullptr;
   ASSERT_EQ(D3DXCreateSphere(device_, 0.05f, 32, 32, &sphere, nullptr), D3D_OK);
   owned_.push_back(sphere);
@@ -439,7 +447,8 @@ TEST_F(DeviceTest, BlinnPhongPairShadesASphereLitFromTheUpperRight) {
   EXPECT_GT(reddish, 500);
   EXPECT_GT(brightest, 200);  // the specular highlight
   EXPECT_LT(darkest, 60);     // the unlit side keeps only the ambient red
-  const uint32_t upperRight = rgb(kWidth / 2 + 8, kHeight / 2 - 8), lowerLeft = rgb(kWidth / 2 - 8, kHeight / 2 + 8);
+  const uint32_t upperRight = rgb(kWidth / 2 + 8, kHeight / 2 - 8),
+                 lowerLeft = rgb(kWidth / 2 - 8, kHeight / 2 + 8);
   EXPECT_GT(upperRight >> 16, lowerLeft >> 16);
 }
 
@@ -461,7 +470,8 @@ TEST_F(DeviceTest, SphereHasD3DXsTopologyWithOutwardFacesInOneSubset) {
   const std::vector<V> v(static_cast<V *>(data), static_cast<V *>(data) + sphere->GetNumVertices());
   sphere->UnlockVertexBuffer();
   ASSERT_EQ(sphere->LockIndexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
-  const std::vector<uint16_t> idx(static_cast<uint16_t *>(data), static_cast<uint16_t *>(data) + 3 * sphere->GetNumFaces());
+  const std::vector<uint16_t> idx(static_cast<uint16_t *>(data),
+                                  static_cast<uint16_t *>(data) + 3 * sphere->GetNumFaces());
   sphere->UnlockIndexBuffer();
 
   // Poles on the z axis, first +z and last -z; rings in between from +z down, each
@@ -515,14 +525,16 @@ TEST_F(DeviceTest, IndicesReachVerticesPastTheSixteenBitRange) {
   ASSERT_GT(caps.MaxVertexIndex, 0xFFFFu);
   const UINT count = 65536 + 3;
   std::vector<ColorVertex> vertices(count, ColorVertex{0, 0, 0.5f, kBlack});
-  const ColorVertex left[] = {{-0.9f, 0.5f, 0.5f, kBlue}, {-0.1f, 0.5f, 0.5f, kBlue}, {-0.5f, -0.5f, 0.5f, kBlue}};
+  const ColorVertex left[] = {
+      {-0.9f, 0.5f, 0.5f, kBlue}, {-0.1f, 0.5f, 0.5f, kBlue}, {-0.5f, -0.5f, 0.5f, kBlue}};
   const ColorVertex right[] = {{0.1f, 0.5f, 0.5f, kRed}, {0.9f, 0.5f, 0.5f, kRed}, {0.5f, -0.5f, 0.5f, kRed}};
   std::copy(left, left + 3, vertices.begin());
   std::copy(right, right + 3, vertices.begin() + 65536);
   IDirect3DVertexBuffer9 *vb = vertexBuffer(vertices.data(), UINT(vertices.size() * sizeof(ColorVertex)));
   const uint32_t wide[] = {65536, 65537, 65538};
   IDirect3DIndexBuffer9 *ib32 = nullptr;
-  ASSERT_EQ(device_->CreateIndexBuffer(sizeof wide, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib32, nullptr),
+  ASSERT_EQ(device_->CreateIndexBuffer(sizeof wide, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED,
+                                       &ib32, nullptr),
             D3D_OK);
   owned_.push_back(ib32);
   void *data = nullptr;
@@ -551,7 +563,8 @@ TEST_F(DeviceTest, IndicesReachVerticesPastTheSixteenBitRange) {
     device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
     device_->SetIndices(row.indices);
     device_->BeginScene();
-    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.baseVertex, row.minIndex, 3, 0, 1), D3D_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, row.baseVertex, row.minIndex, 3, 0, 1),
+              D3D_OK);
     device_->EndScene();
     readBack();
     EXPECT_EQ(rgb(kWidth * 3 / 4, kHeight / 2), 0xFF0000u);
@@ -655,8 +668,8 @@ TEST_F(DeviceTest, CreateDeviceRefusesFormatsInTheWrongRole) {
     pp.BackBufferFormat = row.backBuffer;
     pp.AutoDepthStencilFormat = row.depth;
     IDirect3DDevice9 *device = nullptr;
-    EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                 &device),
+    EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
               D3DERR_INVALIDCALL);
     if (device) device->Release();
   }
@@ -668,11 +681,12 @@ TEST_F(DeviceTest, CreateDeviceRefusesFormatsInTheWrongRole) {
 // target surface").
 TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
   if (test_host::underWine())
-    GTEST_SKIP() << "Wine 8's d3d9 accepts each of these calls: CreateDevice with no window at all, with a back "
-                    "buffer format that is no format or with two vertex processing flags; a draw outside "
-                    "BeginScene/EndScene; Clear with a count and no rectangles; Present with a rectangle on a "
-                    "discarding swap chain; an index buffer in a colour format; a viewport reaching past the "
-                    "render target";
+    GTEST_SKIP()
+        << "Wine 8's d3d9 accepts each of these calls: CreateDevice with no window at all, with a back "
+           "buffer format that is no format or with two vertex processing flags; a draw outside "
+           "BeginScene/EndScene; Clear with a count and no rectangles; Present with a rectangle on a "
+           "discarding swap chain; an index buffer in a colour format; a viewport reaching past the "
+           "render target";
   const std::vector<ColorVertex> vertices = triangleAt(0.5f, kWhite);
   IDirect3DVertexBuffer9 *vb = vertexBuffer(vertices.data(), UINT(vertices.size() * sizeof(ColorVertex)));
   IDirect3DIndexBuffer9 *ib = indexBuffer(kOneTriangle);
@@ -690,7 +704,8 @@ TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
     return hr;
   };
   const RECT rect = {0, 0, 8, 8};
-  const D3DVIEWPORT9 pastTheRight = {kWidth - 10, 0, 11, 10, 0, 1}, pastTheBottom = {0, kHeight - 10, 10, 11, 0, 1};
+  const D3DVIEWPORT9 pastTheRight = {kWidth - 10, 0, 11, 10, 0, 1},
+                     pastTheBottom = {0, kHeight - 10, 10, 11, 0, 1};
   IDirect3DIndexBuffer9 *colourIndices = nullptr;
   struct Row {
     const char *context;
@@ -702,11 +717,14 @@ TEST_F(DeviceTest, CallsTheDocumentationRulesOutAreRefused) {
          *focus = nullptr;
        })},
       {"CreateDevice with a back buffer format that is no format",
-       createDevice([](D3DPRESENT_PARAMETERS *pp, HWND *, DWORD *) { pp->BackBufferFormat = D3DFORMAT(1234); })},
-      {"CreateDevice with two vertex processing flags", createDevice([](D3DPRESENT_PARAMETERS *, HWND *, DWORD *flags) {
+       createDevice(
+           [](D3DPRESENT_PARAMETERS *pp, HWND *, DWORD *) { pp->BackBufferFormat = D3DFORMAT(1234); })},
+      {"CreateDevice with two vertex processing flags",
+       createDevice([](D3DPRESENT_PARAMETERS *, HWND *, DWORD *flags) {
          *flags |= D3DCREATE_SOFTWARE_VERTEXPROCESSING;
        })},
-      {"a draw outside BeginScene/EndScene", device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1)},
+      {"a draw outside BeginScene/EndScene",
+       device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1)},
       {"Clear with a count and no rectangles", device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0)},
       {"Present with a source rectangle on a discarding swap chain",
        device_->Present(&rect, nullptr, nullptr, nullptr)},
@@ -738,9 +756,15 @@ TEST_F(DeviceTest, RenderStatesStartAtDirect3DsDefaults) {
   struct Row {
     D3DRENDERSTATETYPE state;
     DWORD value;
-  } rows[] = {{D3DRS_ZENABLE, D3DZB_TRUE},      {D3DRS_ZWRITEENABLE, TRUE},   {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-              {D3DRS_CULLMODE, D3DCULL_CCW},    {D3DRS_FILLMODE, D3DFILL_SOLID}, {D3DRS_LIGHTING, TRUE},
-              {D3DRS_AMBIENT, 0},               {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_COLORWRITEENABLE, 0xF},
+  } rows[] = {{D3DRS_ZENABLE, D3DZB_TRUE},
+              {D3DRS_ZWRITEENABLE, TRUE},
+              {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+              {D3DRS_CULLMODE, D3DCULL_CCW},
+              {D3DRS_FILLMODE, D3DFILL_SOLID},
+              {D3DRS_LIGHTING, TRUE},
+              {D3DRS_AMBIENT, 0},
+              {D3DRS_ALPHABLENDENABLE, FALSE},
+              {D3DRS_COLORWRITEENABLE, 0xF},
               {D3DRS_SHADEMODE, D3DSHADE_GOURAUD}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.state);

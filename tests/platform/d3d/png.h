@@ -26,7 +26,8 @@ inline void put32(std::vector<unsigned char> *out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<unsigned char>(v >> s));
 }
 
-inline void chunk(std::vector<unsigned char> *file, const char *type, const std::vector<unsigned char> &data) {
+inline void chunk(std::vector<unsigned char> *file, const char *type,
+                  const std::vector<unsigned char> &data) {
   put32(file, static_cast<uint32_t>(data.size()));
   std::vector<unsigned char> body(type, type + 4);
   body.insert(body.end(), data.begin(), data.end());
@@ -35,7 +36,8 @@ inline void chunk(std::vector<unsigned char> *file, const char *type, const std:
 }
 
 // Pixels are 0xAARRGGBB, row 0 at the top. The image is written opaque.
-inline bool write(const std::string &path, const std::vector<uint32_t> &pixels, uint32_t width, uint32_t height) {
+inline bool write(const std::string &path, const std::vector<uint32_t> &pixels, uint32_t width,
+                  uint32_t height) {
   std::vector<unsigned char> raw;
   for (uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);
@@ -88,7 +90,8 @@ inline std::vector<unsigned char> fileBytes(const std::string &path) {
   FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return bytes;
   unsigned char block[65536];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+    bytes.insert(bytes.end(), block, block + n);
   std::fclose(f);
   return bytes;
 }
@@ -164,7 +167,8 @@ inline Decoded read(const std::string &path) {
   for (uint32_t y = 0; y < out.height; ++y)
     for (uint32_t x = 0; x < out.width; ++x) {
       const unsigned char *p = &raw[size_t(y) * (stride + 1) + 1 + x * bpp];
-      out.pixels[size_t(y) * out.width + x] = uint32_t(out.alpha ? p[3] : 0xFF) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+      out.pixels[size_t(y) * out.width + x] =
+          uint32_t(out.alpha ? p[3] : 0xFF) << 24 | p[0] << 16 | p[1] << 8 | p[2];
     }
   return out;
 }

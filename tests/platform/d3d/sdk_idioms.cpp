@@ -60,7 +60,8 @@ HRESULT InitD3D(HWND hWnd) {
   d3dpp.EnableAutoDepthStencil = TRUE;
   d3dpp.AutoDepthStencilFormat = D3DFMT_D16;
   d3dpp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  if (FAILED(g_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, behaviour, &d3dpp, &g_pd3dDevice)))
+  if (FAILED(
+          g_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, behaviour, &d3dpp, &g_pd3dDevice)))
     return E_FAIL;
   g_pd3dDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   g_pd3dDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -74,8 +75,8 @@ HRESULT InitGeometry() {
       {1.0f, -1.0f, 0.0f, D3DCOLOR_ARGB(0xff, 0, 0, 255)},
       {0.0f, 1.0f, 0.0f, 0xffffffff},
   };
-  if (FAILED(g_pd3dDevice->CreateVertexBuffer(3 * sizeof(CUSTOMVERTEX), 0, D3DFVF_CUSTOMVERTEX, D3DPOOL_DEFAULT,
-                                              &g_pVB, NULL)))
+  if (FAILED(g_pd3dDevice->CreateVertexBuffer(3 * sizeof(CUSTOMVERTEX), 0, D3DFVF_CUSTOMVERTEX,
+                                              D3DPOOL_DEFAULT, &g_pVB, NULL)))
     return E_FAIL;
   VOID *pVertices;
   if (FAILED(g_pVB->Lock(0, sizeof(vertices), (void **)&pVertices, 0))) return E_FAIL;
@@ -83,8 +84,8 @@ HRESULT InitGeometry() {
   g_pVB->Unlock();
 
   const WORD indices[] = {0, 1, 2};
-  if (FAILED(g_pd3dDevice->CreateIndexBuffer(sizeof(indices), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                             &g_pIB, NULL)))
+  if (FAILED(g_pd3dDevice->CreateIndexBuffer(sizeof(indices), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                             D3DPOOL_MANAGED, &g_pIB, NULL)))
     return E_FAIL;
   VOID *pIndices;
   if (FAILED(g_pIB->Lock(0, 0, &pIndices, 0))) return E_FAIL;
@@ -95,8 +96,8 @@ HRESULT InitGeometry() {
 
 HRESULT InitShader() {
   LPD3DXBUFFER pCode = NULL, pErrors = NULL;
-  HRESULT hr = D3DXCompileShaderFromFile(L"hlsl\\tutorial.vsh", NULL, NULL, "Main", "vs_2_0", 0, &pCode, &pErrors,
-                                         &g_pConstants);
+  HRESULT hr = D3DXCompileShaderFromFile(L"hlsl\\tutorial.vsh", NULL, NULL, "Main", "vs_2_0", 0, &pCode,
+                                         &pErrors, &g_pConstants);
   if (pErrors) {
     const char *text = (const char *)pErrors->GetBufferPointer();
     char *copy = (char *)malloc(strlen(text) + 1);
@@ -195,8 +196,9 @@ INT WINAPI WinMain(HINSTANCE hInst, HINSTANCE hPrevInstance, LPSTR lpCmdLine, IN
   icc.dwICC = ICC_BAR_CLASSES;
   InitCommonControlsEx(&icc);
 
-  WNDCLASSEX wc = {sizeof(WNDCLASSEX), CS_CLASSDC, MsgProc, 0L, 0L, GetModuleHandle(NULL), NULL, NULL, NULL, NULL,
-                   L"D3D Tutorial", NULL};
+  WNDCLASSEX wc = {sizeof(WNDCLASSEX),    CS_CLASSDC, MsgProc, 0L,   0L,
+                   GetModuleHandle(NULL), NULL,       NULL,    NULL, NULL,
+                   L"D3D Tutorial",       NULL};
   wc.hCursor = LoadCursor(NULL, IDC_ARROW);
   wc.hIcon = LoadIcon(NULL, IDI_APPLICATION);
   wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);

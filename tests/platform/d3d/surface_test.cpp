@@ -34,15 +34,17 @@ class SurfaceTest : public DeviceTest {
     for (int i = 0; i < 3; ++i) device_->Clear(1, &quarters[i], D3DCLEAR_TARGET, colours[i], 1.0f, 0);
     device_->SetRenderState(D3DRS_LIGHTING, FALSE);
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    drawColored({{-0.6f, 0.7f, 0.5f, 0xFFFF0000}, {0.8f, 0.2f, 0.5f, 0x8000FF00}, {-0.1f, -0.8f, 0.5f, 0x200000FF}},
-                {0, 1, 2});
+    drawColored(
+        {{-0.6f, 0.7f, 0.5f, 0xFFFF0000}, {0.8f, 0.2f, 0.5f, 0x8000FF00}, {-0.1f, -0.8f, 0.5f, 0x200000FF}},
+        {0, 1, 2});
   }
   Held<IDirect3DSurface9> backBuffer() {
     IDirect3DSurface9 *surface = nullptr;
     EXPECT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
     return Held<IDirect3DSurface9>(surface);
   }
-  Held<IDirect3DSurface9> plainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool = D3DPOOL_SYSTEMMEM) {
+  Held<IDirect3DSurface9> plainSurface(UINT width, UINT height, D3DFORMAT format,
+                                       D3DPOOL pool = D3DPOOL_SYSTEMMEM) {
     IDirect3DSurface9 *surface = nullptr;
     EXPECT_EQ(device_->CreateOffscreenPlainSurface(width, height, format, pool, &surface, nullptr), D3D_OK);
     return Held<IDirect3DSurface9>(surface);
@@ -92,7 +94,8 @@ TEST_F(SurfaceTest, SystemMemorySurfacesLockRowsPitchApartOneLockAtATime) {
   EXPECT_EQ(surface->LockRect(&again, nullptr, 0), D3DERR_INVALIDCALL);
   for (UINT y = 0; y < 5; ++y)
     for (UINT x = 0; x < 7; ++x)
-      reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(whole.pBits) + y * whole.Pitch)[x] = y * 16 + x;
+      reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(whole.pBits) + y * whole.Pitch)[x] =
+          y * 16 + x;
   ASSERT_EQ(surface->UnlockRect(), D3D_OK);
   EXPECT_EQ(surface->UnlockRect(), D3DERR_INVALIDCALL);
 
@@ -101,7 +104,8 @@ TEST_F(SurfaceTest, SystemMemorySurfacesLockRowsPitchApartOneLockAtATime) {
   D3DLOCKED_RECT partial;
   ASSERT_EQ(surface->LockRect(&partial, &part, D3DLOCK_READONLY), D3D_OK);
   const auto at = [&](UINT x, UINT y) {
-    return reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(partial.pBits) + y * partial.Pitch)[x];
+    return reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(partial.pBits) +
+                                              y * partial.Pitch)[x];
   };
   EXPECT_EQ(at(0, 0), 0x12u);
   EXPECT_EQ(at(3, 2), 0x35u);
@@ -123,12 +127,13 @@ TEST_F(SurfaceTest, GetRenderTargetDataCopiesTheBackBufferTopRowFirst) {
   D3DLOCKED_RECT locked;
   ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
   const auto at = [&](UINT x, UINT y) {
-    return reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(locked.pBits) + y * locked.Pitch)[x];
+    return reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(locked.pBits) +
+                                              y * locked.Pitch)[x];
   };
-  EXPECT_EQ(at(2, 2), 0xFFE01008u);                    // top left, as cleared
-  EXPECT_EQ(at(kWidth - 3, 2), 0xC020C040u);           // top right
-  EXPECT_EQ(at(2, kHeight - 3), 0x401030E0u);          // bottom left
-  EXPECT_EQ(at(kWidth - 3, kHeight - 3), kBlack);      // bottom right
+  EXPECT_EQ(at(2, 2), 0xFFE01008u);                // top left, as cleared
+  EXPECT_EQ(at(kWidth - 3, 2), 0xC020C040u);       // top right
+  EXPECT_EQ(at(2, kHeight - 3), 0x401030E0u);      // bottom left
+  EXPECT_EQ(at(kWidth - 3, kHeight - 3), kBlack);  // bottom right
   int differing = 0;
   for (UINT y = 0; y < kHeight; ++y)
     for (UINT x = 0; x < kWidth; ++x) differing += at(x, y) != pixels_[size_t(y) * kWidth + x] ? 1 : 0;
@@ -140,8 +145,9 @@ TEST_F(SurfaceTest, GetRenderTargetDataCopiesTheBackBufferTopRowFirst) {
 // the destination surface"; the destination must be "created with D3DPOOL_SYSTEMMEM".
 TEST_F(SurfaceTest, GetRenderTargetDataRefusesWhatTheDocumentationRulesOut) {
   if (test_host::underWine())
-    GTEST_SKIP() << "Wine 8's d3d9 copies into a surface of another size or outside system memory, and from a "
-                    "surface that is no render target";
+    GTEST_SKIP()
+        << "Wine 8's d3d9 copies into a surface of another size or outside system memory, and from a "
+           "surface that is no render target";
   Held<IDirect3DSurface9> target = backBuffer();
   Held<IDirect3DSurface9> copy = plainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8);
   Held<IDirect3DSurface9> small = plainSurface(kWidth / 2, kHeight, D3DFMT_A8R8G8B8);
@@ -197,7 +203,8 @@ TEST_F(SurfaceTest, SavedPngAndBmpFilesHoldTheSurfacesPixelsTopRowFirst) {
       {"the back buffer as BMP", L"saved-backbuffer.bmp", D3DXIFF_BMP, target.get(), nullptr, false},
       {"a rectangle of the back buffer as PNG", L"saved-part.png", D3DXIFF_PNG, target.get(), &part, true},
       {"an A8R8G8B8 system-memory surface as PNG", L"saved-argb.png", D3DXIFF_PNG, argb.get(), nullptr, true},
-      {"an X8R8G8B8 system-memory surface as PNG", L"saved-xrgb.png", D3DXIFF_PNG, xrgb.get(), nullptr, false},
+      {"an X8R8G8B8 system-memory surface as PNG", L"saved-xrgb.png", D3DXIFF_PNG, xrgb.get(), nullptr,
+       false},
       {"a rectangle of an X8R8G8B8 surface as BMP", L"saved-part.bmp", D3DXIFF_BMP, xrgb.get(), &part, false},
   };
   for (const Row &row : rows) {
@@ -227,7 +234,8 @@ TEST_F(SurfaceTest, SavedPngAndBmpFilesHoldTheSurfacesPixelsTopRowFirst) {
         const uint32_t want = picture[size_t(y + r.top) * kWidth + x + r.left] & mask;
         const uint32_t got = decoded[size_t(y) * width + x] & mask;
         if (got != want && differing++ == 0)
-          ADD_FAILURE() << "first difference at (" << x << ", " << y << "): " << std::hex << got << " for " << want;
+          ADD_FAILURE() << "first difference at (" << x << ", " << y << "): " << std::hex << got << " for "
+                        << want;
       }
     EXPECT_EQ(differing, 0);
   }
@@ -240,9 +248,9 @@ TEST_F(SurfaceTest, APictureOfAWindowLargerThanItsBackBufferHasTheBackBuffersPix
   ASSERT_NE(big, nullptr);
   D3DPRESENT_PARAMETERS pp = programPresentation(big, kWidth, kHeight);
   IDirect3DDevice9 *device = nullptr;
-  ASSERT_EQ(
-      d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-      D3D_OK);
+  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                               &pp, &device),
+            D3D_OK);
   std::swap(device, device_);
   drawPicture();
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -250,7 +258,8 @@ TEST_F(SurfaceTest, APictureOfAWindowLargerThanItsBackBufferHasTheBackBuffersPix
   readBack();
   {
     Held<IDirect3DSurface9> target = backBuffer();
-    ASSERT_EQ(D3DXSaveSurfaceToFileW(L"saved-scaled.png", D3DXIFF_PNG, target.get(), nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXSaveSurfaceToFileW(L"saved-scaled.png", D3DXIFF_PNG, target.get(), nullptr, nullptr),
+              D3D_OK);
   }
   const testpng::Decoded png = testpng::read("saved-scaled.png");
   ASSERT_EQ(png.error, "");
@@ -269,14 +278,17 @@ TEST_F(SurfaceTest, SaveSurfaceToFileRefusesWhatItCannotSave) {
   ASSERT_TRUE(surface);
   const RECT outside = {4, 4, 9, 8};
   std::remove("refused.png");
-  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXSaveSurfaceToFileW(nullptr, D3DXIFF_PNG, surface.get(), nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, nullptr, nullptr, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(nullptr, D3DXIFF_PNG, surface.get(), nullptr, nullptr),
+            D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIMAGE_FILEFORMAT(99), surface.get(), nullptr, nullptr),
             D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, surface.get(), nullptr, &outside), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"refused.png", D3DXIFF_PNG, surface.get(), nullptr, &outside),
+            D3DERR_INVALIDCALL);
   EXPECT_TRUE(testpng::fileBytes("refused.png").empty());
-  EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFileW(L"no-such-folder\\saved.png", D3DXIFF_PNG, surface.get(), nullptr,
-                                            nullptr)));
+  EXPECT_TRUE(FAILED(
+      D3DXSaveSurfaceToFileW(L"no-such-folder\\saved.png", D3DXIFF_PNG, surface.get(), nullptr, nullptr)));
 }
 
 }  // namespace

@@ -59,11 +59,20 @@ struct RadioStep {
 
 inline std::vector<RadioStep> panelRadioSteps() {
   return {
-      {"Diffuse", IDC_DIFFUSE, {IDC_DIFFUSE, IDC_AXIS_X}, {IDC_AMBIENT, IDC_SPECULAR, IDC_AXIS_Y, IDC_AXIS_Z}},
+      {"Diffuse",
+       IDC_DIFFUSE,
+       {IDC_DIFFUSE, IDC_AXIS_X},
+       {IDC_AMBIENT, IDC_SPECULAR, IDC_AXIS_Y, IDC_AXIS_Z}},
       {"Z Axis", IDC_AXIS_Z, {IDC_DIFFUSE, IDC_AXIS_Z}, {IDC_AMBIENT, IDC_SPECULAR, IDC_AXIS_X, IDC_AXIS_Y}},
-      {"Specular", IDC_SPECULAR, {IDC_SPECULAR, IDC_AXIS_Z}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Y}},
+      {"Specular",
+       IDC_SPECULAR,
+       {IDC_SPECULAR, IDC_AXIS_Z},
+       {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Y}},
       {"Y Axis", IDC_AXIS_Y, {IDC_SPECULAR, IDC_AXIS_Y}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Z}},
-      {"Y Axis again", IDC_AXIS_Y, {IDC_SPECULAR, IDC_AXIS_Y}, {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Z}},
+      {"Y Axis again",
+       IDC_AXIS_Y,
+       {IDC_SPECULAR, IDC_AXIS_Y},
+       {IDC_AMBIENT, IDC_DIFFUSE, IDC_AXIS_X, IDC_AXIS_Z}},
   };
 }
 
@@ -92,7 +101,8 @@ class DialogTest : public ::testing::Test {
     if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
   }
   HWND open(int id, HWND owner = nullptr) {
-    dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), owner, loggingDialogProc, 77);
+    dialog_ =
+        CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), owner, loggingDialogProc, 77);
     return dialog_;
   }
   // The panel shown with Ambient and X Axis checked, where the radio steps start.

@@ -40,7 +40,8 @@ void clickAt(HWND dialog, POINT p) {
 // Runs first (each test is its own process under CTest): nothing has registered
 // the trackbar class yet. On Windows comctl32 registers its classes as it loads.
 TEST(DialogWithoutCommonControls, FailsOnTheUnregisteredTrackbarClass) {
-  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, loggingDialogProc, 0);
+  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr,
+                              loggingDialogProc, 0);
   EXPECT_EQ(d, nullptr);
   INITCOMMONCONTROLSEX bad{4, ICC_BAR_CLASSES};
   EXPECT_FALSE(InitCommonControlsEx(&bad));
@@ -184,10 +185,14 @@ TEST_F(DialogTest, TrackbarWithTheFocusMovesWithItsKeys) {
     WORD code;
     LRESULT pos;
   } cases[] = {
-      {"right arrow", SDL_SCANCODE_RIGHT, TB_LINEDOWN, 501}, {"left arrow", SDL_SCANCODE_LEFT, TB_LINEUP, 500},
-      {"up arrow", SDL_SCANCODE_UP, TB_LINEUP, 499},         {"down arrow", SDL_SCANCODE_DOWN, TB_LINEDOWN, 500},
-      {"page down", SDL_SCANCODE_PAGEDOWN, TB_PAGEDOWN, 699}, {"page up", SDL_SCANCODE_PAGEUP, TB_PAGEUP, 500},
-      {"end", SDL_SCANCODE_END, TB_BOTTOM, 1000},            {"home", SDL_SCANCODE_HOME, TB_TOP, 1},
+      {"right arrow", SDL_SCANCODE_RIGHT, TB_LINEDOWN, 501},
+      {"left arrow", SDL_SCANCODE_LEFT, TB_LINEUP, 500},
+      {"up arrow", SDL_SCANCODE_UP, TB_LINEUP, 499},
+      {"down arrow", SDL_SCANCODE_DOWN, TB_LINEDOWN, 500},
+      {"page down", SDL_SCANCODE_PAGEDOWN, TB_PAGEDOWN, 699},
+      {"page up", SDL_SCANCODE_PAGEUP, TB_PAGEUP, 500},
+      {"end", SDL_SCANCODE_END, TB_BOTTOM, 1000},
+      {"home", SDL_SCANCODE_HOME, TB_TOP, 1},
   };
   for (const Case &c : cases) {
     messageLog().clear();
@@ -223,13 +228,13 @@ TEST_F(DialogTest, CloseBoxCancelsButDoesNotCloseTheDialog) {
 
 TEST_F(DialogTest, TruncatedTemplateAndBadResourceDataAreRefused) {
   // A .res file with one RT_DIALOG 300 whose template stops after its header.
-  static const unsigned char truncated[] = {
-      0, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      // data size 8, header size 32, type 5, name 300
-      8, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 5, 0, 0xFF, 0xFF, 0x2C, 0x01, 0, 0, 0, 0, 0x30, 0x10, 9, 4, 0, 0, 0, 0,
-      0, 0, 0, 0,
-      // DLGTEMPLATEEX header cut short: version 1, signature, help id
-      1, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+  static const unsigned char truncated[] = {0, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            // data size 8, header size 32, type 5, name 300
+                                            8, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 5, 0, 0xFF, 0xFF, 0x2C, 0x01,
+                                            0, 0, 0, 0, 0x30, 0x10, 9, 4, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            // DLGTEMPLATEEX header cut short: version 1, signature, help id
+                                            1, 0, 0xFF, 0xFF, 0, 0, 0, 0};
   ASSERT_TRUE(glintworkRegisterResources(truncated, sizeof truncated));
   EXPECT_EQ(open(300), nullptr) << "truncated template";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));

@@ -108,7 +108,8 @@ TEST_F(DialogTest, PanelTemplateCreatesEveryControlWhereItsUnitsSay) {
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++count;
   EXPECT_EQ(count, 23);
   expectRect(rectInDialog(d, GetDlgItem(d, IDC_RED)), mappedControlRect(d, 53, 143, 122, 15), "Red trackbar");
-  expectRect(rectInDialog(d, GetDlgItem(d, IDC_AXIS_Z)), mappedControlRect(d, 23, 60, 53, 14), "Z Axis radio");
+  expectRect(rectInDialog(d, GetDlgItem(d, IDC_AXIS_Z)), mappedControlRect(d, 23, 60, 53, 14),
+             "Z Axis radio");
   // At 96 DPI the template's "MS Shell Dlg" 8 pt has base units of 6 x 13 px, which
   // put the Red trackbar at client (80, 232)-(263, 256).
   RECT units{0, 0, 4, 8};
@@ -134,7 +135,8 @@ TEST_F(DialogTest, InitDialogArrivesInsideCreateWithTheControlsInPlace) {
       return FALSE;
     }
   };
-  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, Proc::proc, 1234);
+  HWND d = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, Proc::proc,
+                              1234);
   dialog_ = d;
   ASSERT_NE(d, nullptr);
   const LoggedMessage *init = findLogged(WM_INITDIALOG);
@@ -143,7 +145,8 @@ TEST_F(DialogTest, InitDialogArrivesInsideCreateWithTheControlsInPlace) {
   EXPECT_EQ(seenParam, 1234);
   EXPECT_NE(seenRed, nullptr);
   EXPECT_FALSE(wasVisible);
-  EXPECT_EQ(init->wParam, reinterpret_cast<WPARAM>(GetDlgItem(d, IDC_GREEN))) << "the first WS_TABSTOP control";
+  EXPECT_EQ(init->wParam, reinterpret_cast<WPARAM>(GetDlgItem(d, IDC_GREEN)))
+      << "the first WS_TABSTOP control";
   EXPECT_EQ(GetFocus() == GetDlgItem(d, IDC_GREEN), false) << "FALSE from WM_INITDIALOG sets no focus";
   EXPECT_EQ(SendDlgItemMessageW(d, IDC_RED, TBM_GETRANGEMIN, 0, 0), 1);
   EXPECT_EQ(SendDlgItemMessageW(d, IDC_RED, TBM_GETRANGEMAX, 0, 0), 100);
@@ -167,7 +170,8 @@ TEST_F(DialogTest, SettingACheckByMessageNotifiesNobody) {
   SendDlgItemMessageW(d, IDC_DIFFUSE, BM_SETCHECK, BST_CHECKED, 0);
   EXPECT_EQ(findLogged(WM_COMMAND), nullptr);
   EXPECT_EQ(IsDlgButtonChecked(d, IDC_DIFFUSE), static_cast<UINT>(BST_CHECKED));
-  EXPECT_EQ(IsDlgButtonChecked(d, IDC_AMBIENT), static_cast<UINT>(BST_UNCHECKED)) << "only clicks clear the group";
+  EXPECT_EQ(IsDlgButtonChecked(d, IDC_AMBIENT), static_cast<UINT>(BST_UNCHECKED))
+      << "only clicks clear the group";
 }
 
 // BM_SETCHECK on an auto radio button makes a checked one a tab stop and a cleared
@@ -215,8 +219,8 @@ TEST_F(DialogTest, FocusedDialogPassesTheFocusToItsLastOrFirstTabStopControl) {
 
     HWND red = GetDlgItem(d, IDC_RED);
     SetFocus(red);
-    HWND other = CreateWindowExW(0, L"focusThiefClass", L"", WS_OVERLAPPEDWINDOW, 400, 0, 200, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"focusThiefClass", L"", WS_OVERLAPPEDWINDOW, 400, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr) << context;
     ShowWindow(other, SW_SHOW);
     pumpAll();
@@ -270,10 +274,14 @@ TEST_F(DialogTest, TrackbarThumbPositionTruncates) {
     int id;
     int min, max, pos;
   } cases[] = {
-      {"Red 39 of 1-100", IDC_RED, 1, 100, 39},          {"Red at its minimum", IDC_RED, 1, 100, 1},
-      {"Red at its maximum", IDC_RED, 1, 100, 100},      {"Red 2 of 1-100", IDC_RED, 1, 100, 2},
-      {"Intensity 51 of 1-1000", IDC_INTENSITY, 1, 1000, 51}, {"Intensity 999 of 1-1000", IDC_INTENSITY, 1, 1000, 999},
-      {"Speed 51 of 1-1000", IDC_SPEED, 1, 1000, 51},    {"Speed 500 of 1-1000", IDC_SPEED, 1, 1000, 500},
+      {"Red 39 of 1-100", IDC_RED, 1, 100, 39},
+      {"Red at its minimum", IDC_RED, 1, 100, 1},
+      {"Red at its maximum", IDC_RED, 1, 100, 100},
+      {"Red 2 of 1-100", IDC_RED, 1, 100, 2},
+      {"Intensity 51 of 1-1000", IDC_INTENSITY, 1, 1000, 51},
+      {"Intensity 999 of 1-1000", IDC_INTENSITY, 1, 1000, 999},
+      {"Speed 51 of 1-1000", IDC_SPEED, 1, 1000, 51},
+      {"Speed 500 of 1-1000", IDC_SPEED, 1, 1000, 500},
       {"Blue 66 of 0-100", IDC_BLUE, 0, 100, 66},
   };
   for (const Case &c : cases) {
@@ -367,7 +375,8 @@ TEST_F(DialogTest, OwnedDialogDiesWithItsOwner) {
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"ownerClass";
   ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND owner = CreateWindowExW(0, L"ownerClass", L"", WS_CAPTION, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND owner =
+      CreateWindowExW(0, L"ownerClass", L"", WS_CAPTION, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   HWND d = open(IDD_SETTINGS, owner);
   ASSERT_NE(d, nullptr);
@@ -400,7 +409,8 @@ TEST(Resources, AreFoundByTypeAndId) {
   std::string text(bytes, size);
   EXPECT_EQ(text.rfind("<?xml", 0), 0u);
   EXPECT_NE(text.find("Glintwork.ShadingDemo"), std::string::npos);
-  EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_SETTINGS), RT_DIALOG), nullptr) << "no module: the program";
+  EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_SETTINGS), RT_DIALOG), nullptr)
+      << "no module: the program";
   EXPECT_NE(FindResourceW(module, L"#101", RT_DIALOG), nullptr) << "\"#101\" names the ordinal";
   EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(IDD_SETTINGS), RT_MANIFEST), nullptr) << "wrong type";
   EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(2), RT_MANIFEST), nullptr) << "wrong id";

@@ -36,7 +36,8 @@ TEST(MessageBoxText, WrapsAtBlanksAndLineBreaksAsTheBoxDoes) {
   };
   const Case cases[] = {
       {"fits on one line", L"The quick brown fox", {L"The quick brown fox"}},
-      {"breaks before the word that does not fit", L"The quick brown fox jumps over",
+      {"breaks before the word that does not fit",
+       L"The quick brown fox jumps over",
        {L"The quick brown fox", L"jumps over"}},
       {"the blanks at a break go", L"The quick brown fox    jumps", {L"The quick brown fox", L"jumps"}},
       {"blanks inside a line stay", L"The  quick", {L"The  quick"}},
@@ -60,7 +61,8 @@ TEST(MessageBoxText, AWordWiderThanTheScreenIsCutWhereItStopsFitting) {
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_LE(widthOf(lines[i]), maxWidth) << "piece " << i;
     if (i + 1 < lines.size()) {
-      EXPECT_GT(widthOf(lines[i] + lines[i + 1].substr(0, 1)), maxWidth) << "piece " << i << " takes what fits";
+      EXPECT_GT(widthOf(lines[i] + lines[i + 1].substr(0, 1)), maxWidth)
+          << "piece " << i << " takes what fits";
     }
     joined += lines[i];
   }
@@ -262,11 +264,13 @@ TEST_F(MessageBoxLoop, DrawsTheIconTheFlagsAskForBesideTheText) {
   const Case cases[] = {
       {"exclamation: yellow", MB_ICONEXCLAMATION, 6, 22,
        [](Uint8 r, Uint8 g, Uint8 b) { return r > 200 && g > 150 && b < 100; }},
-      {"error: red", MB_ICONERROR, 4, 13, [](Uint8 r, Uint8 g, Uint8 b) { return r > 180 && g < 100 && b < 100; }},
+      {"error: red", MB_ICONERROR, 4, 13,
+       [](Uint8 r, Uint8 g, Uint8 b) { return r > 180 && g < 100 && b < 100; }},
       {"information: blue", MB_ICONINFORMATION, 4, 13,
        [](Uint8 r, Uint8, Uint8 b) { return b > 150 && r < 100; }},
       {"question: blue", MB_ICONQUESTION, 3, 13, [](Uint8 r, Uint8, Uint8 b) { return b > 150 && r < 100; }},
-      {"none: the face colour", MB_OK, 6, 22, [](Uint8 r, Uint8 g, Uint8 b) { return r > 230 && g > 230 && b > 230; }},
+      {"none: the face colour", MB_OK, 6, 22,
+       [](Uint8 r, Uint8 g, Uint8 b) { return r > 230 && g > 230 && b > 230; }},
   };
   for (const Case &c : cases) {
     HWND box = makeBox(c.type);
@@ -295,7 +299,10 @@ TEST_F(MessageBoxLoop, DrawsTheIconTheFlagsAskForBesideTheText) {
       for (int x = 50; x < client.right; ++x) {
         Uint32 p = pixel(x, y);
         bool ink = ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
-        if (x < client.right - 12) inkInText += ink; else inkRight += ink;
+        if (x < client.right - 12)
+          inkInText += ink;
+        else
+          inkRight += ink;
       }
     if (c.type != MB_OK) {
       EXPECT_GT(inkInText, 50) << c.label;

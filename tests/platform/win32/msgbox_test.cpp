@@ -62,8 +62,8 @@ TEST(MessageBoxes, RunModallyOverTheirDisabledOwnerAndEachAnswerGivesIdOk) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"boxOwnerClass";
   ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND owner = CreateWindowExW(0, L"boxOwnerClass", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
-                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND owner = CreateWindowExW(0, L"boxOwnerClass", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
+                               200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
 
   // Windows documents IDOK for Escape on a box whose only button is OK, and gives

@@ -63,4 +63,3 @@ inline void pushWindowEvent(Uint32 windowId, SDL_WindowEventID event) {
   e.window.event = static_cast<Uint8>(event);
   SDL_PushEvent(&e);
 }
-

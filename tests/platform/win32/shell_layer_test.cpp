@@ -40,7 +40,8 @@ TEST_F(WindowTest, ADropOfFilesBecomesOneWmDropFilesWhoseNamesDragQueryFileWRead
   DragAcceptFiles(h, TRUE);
   pumpAll();
   messageLog().clear();
-  pushDropOf(sdlWindowId(glintworkWindowDrawable(h)), {"/tmp/my scans/bunny 2.ply", "/tmp/d\xC3\xA9j\xC3\xA0.ply"});
+  pushDropOf(sdlWindowId(glintworkWindowDrawable(h)),
+             {"/tmp/my scans/bunny 2.ply", "/tmp/d\xC3\xA9j\xC3\xA0.ply"});
   pumpAll();
 
   ASSERT_EQ(loggedMessages(h), (std::vector<UINT>{WM_DROPFILES}));

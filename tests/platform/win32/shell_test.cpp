@@ -62,7 +62,9 @@ TEST(CodePage, RefusalsGiveZeroAndTheLastError) {
        [](WCHAR *w, char *) { return MultiByteToWideChar(CP_UTF8, 0, "abcdef", -1, w, 3); },
        ERROR_INSUFFICIENT_BUFFER},
       {"narrow buffer too small",
-       [](WCHAR *, char *n) { return WideCharToMultiByte(CP_UTF8, 0, L"abcdef", -1, n, 3, nullptr, nullptr); },
+       [](WCHAR *, char *n) {
+         return WideCharToMultiByte(CP_UTF8, 0, L"abcdef", -1, n, 3, nullptr, nullptr);
+       },
        ERROR_INSUFFICIENT_BUFFER},
       {"invalid UTF-8 with MB_ERR_INVALID_CHARS",
        [](WCHAR *w, char *) { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xFF", 1, w, 3); },

@@ -38,7 +38,8 @@ TEST(Trace, ReportsCallsWhenSwitchedOn) {
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"tracedClass";
   ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND h = CreateWindowExW(0, L"tracedClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND h =
+      CreateWindowExW(0, L"tracedClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(h, nullptr);
   DestroyWindow(h);
   std::string err = testing::internal::GetCapturedStderr();
@@ -54,12 +55,21 @@ TEST(Trace, TheSettingOpensTheChannelsItNames) {
     bool open;
   };
   const Case cases[] = {
-      {nullptr, "user32", false},       {"", "user32", false},           {"0", "d3d9", false},
-      {"1", "user32", true},            {"1", "d3dx9", true},            {"yes", "kernel32", true},
-      {"d3dx9", "d3dx9", true},         {"d3dx9", "user32", false},      {"d3dx9", "kernel32", false},
-      {"d3dx9", "comctl32", false},     {"user32,comctl32", "comctl32", true},
-      {"user32, comctl32", "comctl32", true},                            {"user32,comctl32", "d3d9", false},
-      {"d3d9,nonsense", "d3d9", true},  {"d3d9,nonsense", "user32", false},
+      {nullptr, "user32", false},
+      {"", "user32", false},
+      {"0", "d3d9", false},
+      {"1", "user32", true},
+      {"1", "d3dx9", true},
+      {"yes", "kernel32", true},
+      {"d3dx9", "d3dx9", true},
+      {"d3dx9", "user32", false},
+      {"d3dx9", "kernel32", false},
+      {"d3dx9", "comctl32", false},
+      {"user32,comctl32", "comctl32", true},
+      {"user32, comctl32", "comctl32", true},
+      {"user32,comctl32", "d3d9", false},
+      {"d3d9,nonsense", "d3d9", true},
+      {"d3d9,nonsense", "user32", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(glintwork::traceSelects(c.setting, c.module), c.open)
@@ -87,15 +97,18 @@ void callEveryModule(const char *value) {
 
 TEST(Trace, AModuleListSilencesTheOtherModulesWin32AndDirect3DAlike) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(callEveryModule("d3dx9"), ::testing::ExitedWithCode(0), "^trace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+  EXPECT_EXIT(callEveryModule("d3dx9"), ::testing::ExitedWithCode(0),
+              "^trace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
   EXPECT_EXIT(callEveryModule("user32"), ::testing::ExitedWithCode(0),
               "^trace: user32: RegisterClassExW: \"channelClass\"\ndone\n$");
-  EXPECT_EXIT(callEveryModule("comctl32,kernel32"), ::testing::ExitedWithCode(0),
-              "^trace: comctl32: InitCommonControlsEx: .*\ntrace: kernel32: QueryPerformanceFrequency: .*\ndone\n$");
+  EXPECT_EXIT(
+      callEveryModule("comctl32,kernel32"), ::testing::ExitedWithCode(0),
+      "^trace: comctl32: InitCommonControlsEx: .*\ntrace: kernel32: QueryPerformanceFrequency: .*\ndone\n$");
   EXPECT_EXIT(callEveryModule("1"), ::testing::ExitedWithCode(0),
               "trace: user32: RegisterClassExW.*trace: comctl32: .*trace: kernel32: .*trace: d3dx9: ");
-  EXPECT_EXIT(callEveryModule("d3dx9,bogus"), ::testing::ExitedWithCode(0),
-              "^glintwork: GLINTWORK_TRACE: no module \"bogus\".*\ntrace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+  EXPECT_EXIT(
+      callEveryModule("d3dx9,bogus"), ::testing::ExitedWithCode(0),
+      "^glintwork: GLINTWORK_TRACE: no module \"bogus\".*\ntrace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
 }
 
 TEST(SaidOnce, EachDistinctMessageOnceThoughTheFunctionIsTheSame) {
@@ -121,11 +134,11 @@ TEST(SaidOnce, ATrackbarReportsEachUnsupportedMessageOnce) {
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"trackbarParent";
   ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND parent = CreateWindowExW(0, L"trackbarParent", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND parent = CreateWindowExW(0, L"trackbarParent", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
   ASSERT_NE(parent, nullptr);
-  HWND bar = CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 30, parent, nullptr, nullptr,
-                             nullptr);
+  HWND bar = CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 30, parent, nullptr,
+                             nullptr, nullptr);
   ASSERT_NE(bar, nullptr);
   testing::internal::CaptureStderr();
   for (int round = 0; round < 2; ++round) {

@@ -45,4 +45,3 @@ class WindowTest : public ::testing::Test {
     return h;
   }
 };
-

@@ -61,8 +61,8 @@ TEST_F(WindowTest, NullRecordsAndAClassWithoutAProcedureAreRefusedWithoutCrashin
   noProc.lpszClassName = L"layerNoProcClass";
   ASSERT_NE(RegisterClassExW(&noProc), 0);
   SetLastError(0);
-  EXPECT_EQ(CreateWindowExW(0, L"layerNoProcClass", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                            nullptr),
+  EXPECT_EQ(CreateWindowExW(0, L"layerNoProcClass", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr,
+                            nullptr, nullptr),
             nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(UnregisterClassW(L"layerNoProcClass", nullptr)) << "no window of it is left behind";
@@ -109,7 +109,8 @@ TEST_F(WindowTest, CloseLeadsToDestroyAndQuitFromPeekMessage) {
   wc.lpszClassName = L"closerClass";
   static ATOM atom = RegisterClassExW(&wc);
   ASSERT_NE(atom, 0);
-  HWND h = CreateWindowExW(0, L"closerClass", L"", kMainStyle, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND h =
+      CreateWindowExW(0, L"closerClass", L"", kMainStyle, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(h, nullptr);
   ShowWindow(h, SW_SHOW);
   messageLog().clear();
@@ -190,7 +191,8 @@ TEST_F(WindowTest, KeysArriveAtTheFocusWithRealCodesAndLparamBits) {
     }
     EXPECT_EQ(keys[0].message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_EQ(keys[0].lParam & (3L << 30), 0) << c.context << ": first press";
-    EXPECT_EQ(keys[1].lParam & (3L << 30), 1L << 30) << c.context << ": auto-repeat has the previous-state bit";
+    EXPECT_EQ(keys[1].lParam & (3L << 30), 1L << 30)
+        << c.context << ": auto-repeat has the previous-state bit";
     EXPECT_EQ(keys[2].message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(static_cast<DWORD>(keys[2].lParam) >> 30, 3u) << c.context << ": release sets bits 30 and 31";
   }
@@ -202,8 +204,8 @@ TEST_F(WindowTest, DestroyingTheOwnerDestroysOwnedWindowsFirst) {
   HWND owned = CreateWindowExW(0, L"logClass", L"tool", WS_POPUP | WS_CAPTION, 0, 0, 100, 100, owner, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(owned, nullptr);
-  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 1, 2, 30, 40, owner, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 1, 2, 30, 40, owner, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(GetParent(owned), owner);
   EXPECT_EQ(GetParent(child), owner);
@@ -247,18 +249,21 @@ TEST_F(WindowTest, AProcedureThatDestroysItsWindowInsideAMessageLeavesNoDangling
   static ATOM atom = RegisterClassExW(&wc);
   ASSERT_NE(atom, 0);
 
-  HWND h = CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND h = CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                           nullptr);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(SendMessageW(h, WM_USER, 0, 0), 1);
   EXPECT_FALSE(IsWindow(h));
 
   // Destroyed inside its own WM_CREATE: creation fails cleanly.
   int flag = 1;
-  EXPECT_EQ(CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr, &flag),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr, &flag),
+      nullptr);
 
   // Destroyed while handling a key, with more of its input still queued.
-  HWND k = CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND k = CreateWindowExW(0, L"selfDestroyer", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                           nullptr);
   ASSERT_NE(k, nullptr);
   ShowWindow(k, SW_SHOW);
   Uint32 id = sdlWindowId(glintworkWindowDrawable(k));
@@ -299,8 +304,8 @@ TEST_F(WindowTest, MoveWindowSizesTheDrawableToTheClientInsideTheLayersFrame) {
 TEST_F(WindowTest, TheWheelGoesToTheFocusWithItsDistanceAndScreenPoint) {
   HWND main = createMain();
   ShowWindow(main, SW_SHOW);
-  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   SetFocus(child);
   pumpAll();
@@ -308,7 +313,14 @@ TEST_F(WindowTest, TheWheelGoesToTheFocusWithItsDistanceAndScreenPoint) {
   POINT screen{200, 150};  // over the main window, away from the child
   ClientToScreen(main, &screen);
 
-  struct Case { const char *context; float notches; bool flipped; bool button; short delta; WPARAM keys; };
+  struct Case {
+    const char *context;
+    float notches;
+    bool flipped;
+    bool button;
+    short delta;
+    WPARAM keys;
+  };
   const Case cases[] = {
       {"a notch away from the user", 1.0f, false, false, 120, 0},
       {"two notches towards the user", -2.0f, false, false, -240, 0},
@@ -359,8 +371,8 @@ TEST_F(WindowTest, TheWheelGoesToTheFocusWithItsDistanceAndScreenPoint) {
 TEST_F(WindowTest, ADragReachesTheCaptureOutsideItInSignedClientCoordinates) {
   HWND main = createMain();
   ShowWindow(main, SW_SHOW);
-  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   pumpAll();
   const Uint32 id = sdlWindowId(glintworkWindowDrawable(main));
@@ -373,7 +385,10 @@ TEST_F(WindowTest, ADragReachesTheCaptureOutsideItInSignedClientCoordinates) {
   EXPECT_EQ(down->lParam, MAKELPARAM(20, 20));
   EXPECT_EQ(SetCapture(child), nullptr);
 
-  struct Move { int x, y; int clientX, clientY; };
+  struct Move {
+    int x, y;
+    int clientX, clientY;
+  };
   const Move moves[] = {{5, 200, -5, 190}, {-20, -30, -30, -40}, {400, 30, 390, 20}};
   for (const Move &m : moves) {
     messageLog().clear();

@@ -98,7 +98,8 @@ TEST_F(WindowTest, UnregisterClassNeedsAKnownClassWithoutWindows) {
   wc.hInstance = module;
   wc.lpszClassName = L"shortLived";
   ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND h = CreateWindowExW(0, L"shortLived", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, module, nullptr);
+  HWND h =
+      CreateWindowExW(0, L"shortLived", L"", kMainStyle, 0, 0, 100, 100, nullptr, nullptr, module, nullptr);
   ASSERT_NE(h, nullptr);
   SetLastError(0);
   EXPECT_FALSE(UnregisterClassW(L"shortLived", module)) << "a window of it is alive";
@@ -113,9 +114,11 @@ TEST_F(WindowTest, UnregisterClassNeedsAKnownClassWithoutWindows) {
 
 TEST_F(WindowTest, CreationRefusesUnknownClassesAndOrphanChildren) {
   WineShortfalls wine;
-  EXPECT_EQ(CreateWindowExW(0, L"noSuchClass", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
-  if (wine.check("CreateWindowExW of an unregistered class sets ERROR_CLASS_DOES_NOT_EXIST (1411), where Windows "
-                 "sets ERROR_CANNOT_FIND_WND_CLASS (1407)")) {
+  EXPECT_EQ(CreateWindowExW(0, L"noSuchClass", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  if (wine.check(
+          "CreateWindowExW of an unregistered class sets ERROR_CLASS_DOES_NOT_EXIST (1411), where Windows "
+          "sets ERROR_CANNOT_FIND_WND_CLASS (1407)")) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
   }
   EXPECT_EQ(CreateWindowExW(0, L"logClass", L"", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
@@ -169,8 +172,10 @@ TEST_F(WindowTest, UserDataRoundTripsAFull64BitPointer) {
 TEST_F(WindowTest, FocusChangesSendKillFocusThenSetFocus) {
   HWND main = createMain();
   ShowWindow(main, SW_SHOW);
-  HWND a = CreateWindowExW(0, L"logClass", L"a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
-  HWND b = CreateWindowExW(0, L"logClass", L"b", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, main, nullptr, nullptr, nullptr);
+  HWND a = CreateWindowExW(0, L"logClass", L"a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main, nullptr, nullptr,
+                           nullptr);
+  HWND b = CreateWindowExW(0, L"logClass", L"b", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, main, nullptr, nullptr,
+                           nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   SetFocus(a);
@@ -203,8 +208,8 @@ TEST_F(WindowTest, DestroyingTheOwnerTakesOwnedAndChildWindowsInOrder) {
   HWND owned = CreateWindowExW(0, L"logClass", L"tool", WS_POPUP | WS_CAPTION, 0, 0, 100, 100, owner, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(owned, nullptr);
-  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 1, 2, 30, 40, owner, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 1, 2, 30, 40, owner, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
   EXPECT_EQ(GetParent(child), owner);
@@ -227,10 +232,10 @@ TEST_F(WindowTest, DestroyingTheOwnerTakesOwnedAndChildWindowsInOrder) {
 // window ends it; a window procedure that handles it stops it there.
 TEST_F(WindowTest, TheDefaultProcedureHandsTheWheelUpToTheParents) {
   HWND top = createMain();
-  HWND middle = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr,
-                                nullptr);
-  HWND inner = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, middle, nullptr, nullptr,
-                               nullptr);
+  HWND middle = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr,
+                                nullptr, nullptr);
+  HWND inner = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, middle, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(inner, nullptr);
   messageLog().clear();
   const WPARAM wParam = MAKEWPARAM(MK_LBUTTON, static_cast<WORD>(-240));
@@ -253,8 +258,8 @@ TEST_F(WindowTest, TheDefaultProcedureHandsTheWheelUpToTheParents) {
 TEST_F(WindowTest, CaptureMovesWithCaptureChangedToTheWindowThatLosesIt) {
   HWND top = createMain();
   ShowWindow(top, SW_SHOW);
-  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr, nullptr,
-                               nullptr);
+  HWND child = CreateWindowExW(0, L"logClass", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   pumpAll();
   ReleaseCapture();
@@ -319,7 +324,8 @@ TEST_F(WindowTest, BadHandlesFailWithoutCrashing) {
       {"PostMessageW unknown", !PostMessageW(bogus, WM_USER, 0, 0), nullptr},
       {"SetFocus unknown", SetFocus(bogus) == nullptr, nullptr},
       {"SetWindowLongPtrW unknown", SetWindowLongPtrW(bogus, GWLP_USERDATA, 1) == 0, nullptr},
-      {"UpdateWindow unknown", !UpdateWindow(bogus), "UpdateWindow reports success for a handle of no window"},
+      {"UpdateWindow unknown", !UpdateWindow(bogus),
+       "UpdateWindow reports success for a handle of no window"},
   };
   WineShortfalls wine;
   for (const Case &c : cases) {

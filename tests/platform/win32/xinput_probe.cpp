@@ -30,7 +30,8 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
     case WM_KEYUP:
       std::printf("%s vk=0x%02x lparam=0x%08x to=%s\n", message == WM_KEYUP ? "WM_KEYUP" : "WM_KEYDOWN",
-                  static_cast<unsigned>(wParam), static_cast<unsigned>(static_cast<DWORD>(lParam)), nameOf(hwnd));
+                  static_cast<unsigned>(wParam), static_cast<unsigned>(static_cast<DWORD>(lParam)),
+                  nameOf(hwnd));
       std::fflush(stdout);
       if (message == WM_KEYUP && wParam == VK_ESCAPE) DestroyWindow(hwnd);
       break;
@@ -39,8 +40,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       std::fflush(stdout);
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -72,8 +72,7 @@ INT_PTR CALLBACK panelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       std::fflush(stdout);
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -87,8 +86,8 @@ POINT screenCentre(HWND control) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
   std::printf("ENTRY instance=%s previous=%s show=%d cmdline=[%s]\n",
-              instance == GetModuleHandleW(nullptr) ? "module" : "other", previous ? "set" : "null", showCommand,
-              commandLine);
+              instance == GetModuleHandleW(nullptr) ? "module" : "other", previous ? "set" : "null",
+              showCommand, commandLine);
   std::fflush(stdout);
 
   WNDCLASSEXW wc{};
@@ -110,7 +109,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
-  panel = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, panelProc, 0);
+  panel =
+      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, panelProc, 0);
   if (!panel) return 1;
   RECT mainRect{};
   GetWindowRect(mainWindow, &mainRect);
@@ -128,13 +128,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   GetWindowRect(red, &redRect);
   SendMessageW(red, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
   SendMessageW(red, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
-  int thumbX = redRect.left + (thumb.left + thumb.right) / 2, thumbY = redRect.top + (thumb.top + thumb.bottom) / 2;
+  int thumbX = redRect.left + (thumb.left + thumb.right) / 2,
+      thumbY = redRect.top + (thumb.top + thumb.bottom) / 2;
   int dragToX = redRect.left + (channel.left + channel.right) / 2;
   std::printf("READY main=%d,%d panel=%d,%d,%d,%d diffuse=%d,%d thumb=%d,%d dragto=%d\n",
               static_cast<int>(mainClient.x) + 50, static_cast<int>(mainClient.y) + 50,
-              static_cast<int>(panelClient.x), static_cast<int>(panelClient.y), static_cast<int>(panelArea.right),
-              static_cast<int>(panelArea.bottom), static_cast<int>(diffuse.x), static_cast<int>(diffuse.y), thumbX,
-              thumbY, dragToX);
+              static_cast<int>(panelClient.x), static_cast<int>(panelClient.y),
+              static_cast<int>(panelArea.right), static_cast<int>(panelArea.bottom),
+              static_cast<int>(diffuse.x), static_cast<int>(diffuse.y), thumbX, thumbY, dragToX);
   std::fflush(stdout);
 
   LARGE_INTEGER frequency{}, start{}, now{};
