@@ -9,6 +9,7 @@
 #include "catalogue/usermesh.h"
 #include "render/meshbuffers.h"
 #include "render/renderer.h"
+#include "bench_renderer.h"
 
 #include <GL/gl.h>  // after <windows.h>, as on Windows
 #include <benchmark/benchmark.h>
@@ -23,36 +24,6 @@ namespace {
 
 constexpr int kRings = 1000;  // around the torus
 constexpr int kSides = 1000;  // around its tube
-
-Renderer *setUp() {
-  static Renderer renderer = {};
-  static bool ready = false;
-  if (ready) return &renderer;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"openMeshBench";
-  RegisterClassExW(&windowClass);
-  renderer.window =
-      CreateWindowExW(WS_EX_CLIENTEDGE, L"openMeshBench", L"open mesh bench",
-                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                      640, 480, nullptr, nullptr, windowClass.hInstance, nullptr);
-  renderer.width = 640;
-  renderer.height = 480;
-  renderer.lightAxis = RotationAxis::Y;
-  renderer.lightSpeed = 1.0f;
-  ready = createDevice(renderer) && setupScene(renderer) && loadMeshes(renderer) && createShaders(renderer);
-  if (!ready) {
-    std::fprintf(stderr, "open mesh bench: set-up failed (run from the folder with data/ and hlsl/)\n");
-    return nullptr;
-  }
-  for (int term = 0; term < termCount; ++term) {
-    setTermColor(renderer, static_cast<IlluminationTerm>(term), 1.0f, 0.8f, 0.6f);
-    setTermIntensity(renderer, static_cast<IlluminationTerm>(term), term == 0 ? 0.1f : 0.7f);
-  }
-  return &renderer;
-}
 
 void torusPoint(int ring, int side, float *xyz) {
   const double u = 2 * M_PI * ring / kRings, v = 2 * M_PI * side / kSides;
@@ -101,7 +72,7 @@ std::string torusFile(bool binary) {
 }
 
 void BM_OpenMesh(benchmark::State &state) {
-  Renderer *renderer = setUp();
+  Renderer *renderer = benchRenderer("open mesh bench");
   if (renderer == nullptr) {
     state.SkipWithError("set-up failed");
     return;
@@ -123,7 +94,7 @@ void BM_OpenMesh(benchmark::State &state) {
 BENCHMARK(BM_OpenMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RenderOpenedMesh(benchmark::State &state) {
-  Renderer *renderer = setUp();
+  Renderer *renderer = benchRenderer("open mesh bench");
   if (renderer == nullptr) {
     state.SkipWithError("set-up failed");
     return;

@@ -282,17 +282,8 @@ run_layer "$artifacts/run-layer" layer
 run_layer "$artifacts/run-layer-own-shaders" layer-own-shaders
 
 # --- Comparisons ---------------------------------------------------------------------
-passed=0
-failed=0
-check() {  # check <description> <condition...>
-  if "${@:2}"; then
-    passed=$((passed + 1))
-    echo "ok: $1"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=../../e2e/checks.sh
+source "$top/tests/e2e/checks.sh"
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 
 # Rectangles: sizes, the panel against the main window, every control in creation
