@@ -369,3 +369,16 @@ demo_close() {
   xsession_focus "$1"
   xdotool key alt+F4
 }
+
+# Waits (up to 30 s) for the program to end and sets DEMO_STATUS to its exit
+# status (124 when it had to be ended).
+demo_wait_exit() {
+  DEMO_STATUS=0
+  for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$DEMO_PID" 2>/dev/null; then
+    kill "$DEMO_PID"
+    DEMO_STATUS=124
+  fi
+  wait "$DEMO_PID" || DEMO_STATUS=$?
+  DEMO_PID=
+}

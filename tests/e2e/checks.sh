@@ -1,6 +1,7 @@
 # The end-to-end scripts' checks, sourced by each: a check counts and prints its
 # result and the run goes on; a step must succeed for the checks after it to mean
-# anything; checks_summary closes the run with the counts and its exit status.
+# anything; checks_summary closes the run with the counts and its exit status
+# (and the program's output when a check failed).
 passed=0
 failed=0
 check() {  # check <description> <condition...>
@@ -20,7 +21,11 @@ between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi
 step() {
   "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
 }
-checks_summary() {
+checks_summary() {  # checks_summary [the program's log, shown when a check failed]
+  if [ "$failed" -ne 0 ] && [ -s "${1:-}" ]; then
+    echo "glintwork wrote (its call trace left out):"
+    grep -v '^trace: ' "$1" | sed 's/^/  | /'
+  fi
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }

@@ -109,18 +109,7 @@ check "the marker moves once the speed trackbar is moved" greater "$moved" 20
 
 # Closing the main window ends the program with 0.
 demo_close "$main"
-status=0
-for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$DEMO_PID" 2>/dev/null; then
-  kill "$DEMO_PID"
-  status=124
-fi
-wait "$DEMO_PID" || status=$?
-DEMO_PID=
-check "closing the main window ends the program with exit code 0" test "$status" -eq 0
+demo_wait_exit
+check "closing the main window ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
 
-if [ "$failed" -ne 0 ] && [ -s "$log" ]; then
-  echo "glintwork wrote (its call trace left out):"
-  grep -v '^trace: ' "$log" | sed 's/^/  | /'
-fi
-checks_summary
+checks_summary "$log"

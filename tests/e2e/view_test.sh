@@ -177,18 +177,7 @@ kept=$(shot broken-kept)
 check "the running pair stays after a failed rebuild" test "$(image_difference "$flat" "$kept")" = 0
 
 demo_close "$main"
-status=0
-for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$DEMO_PID" 2>/dev/null; then
-  kill "$DEMO_PID"
-  status=124
-fi
-wait "$DEMO_PID" || status=$?
-DEMO_PID=
-check "the program still ends with exit code 0" test "$status" -eq 0
+demo_wait_exit
+check "the program still ends with exit code 0" test "$DEMO_STATUS" -eq 0
 
-if [ "$failed" -ne 0 ] && [ -s "$log" ]; then
-  echo "glintwork wrote (its call trace left out):"
-  grep -v '^trace: ' "$log" | sed 's/^/  | /'
-fi
-checks_summary
+checks_summary "$log"
