@@ -27,9 +27,9 @@ mkdir "$work/data"
 for mesh in "$bin"/data/*.ply; do ln -s "$mesh" "$work/data/"; done
 rm "$work/data/dragon_vrip_res3.ply"
 
-PID=
+DEMO_PID=
 cleanup() {
-  [ -z "$PID" ] || kill "$PID" 2>/dev/null || true
+  [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
   xsession_stop
   rm -rf "$work"
 }
@@ -37,15 +37,15 @@ trap cleanup EXIT
 xsession_start 1280x800
 cd "$work"
 
-# Starts the program with its output in $1 and waits for its box: sets PID and BOX.
+# Starts the program with its output in $1 and waits for its box: sets DEMO_PID and BOX.
 start_program() {
   local unset=() name
   for name in $(compgen -e); do
     case $name in SDL_*) unset+=(-u "$name") ;; esac
   done
   env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=user32 ./glintwork >"$1" 2>&1 &
-  PID=$!
-  BOX=$(xsession_window "Error!" "$PID" "$1")
+  DEMO_PID=$!
+  BOX=$(xsession_window "Error!" "$DEMO_PID" "$1")
 }
 
 # Waits (up to 30 s) until the box has been painted: the X window is black until
@@ -60,18 +60,6 @@ wait_painted() {
     sleep 0.1
   done
   return 1
-}
-
-# Waits (up to 30 s) for the program to end; sets STATUS (124 when it did not).
-wait_exit() {
-  STATUS=0
-  for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$PID" 2>/dev/null; then
-    kill "$PID"
-    STATUS=124
-  fi
-  wait "$PID" || STATUS=$?
-  PID=
 }
 
 # First run: look at the box, then Enter.
@@ -91,8 +79,8 @@ check "the exclamation icon is drawn (yellow)" greater "$(image_red_over_blue "$
 check "the text and the button are drawn (dark ink)" between "$(image_dark_fraction "$shot")" 0.01 0.3
 step xsession_focus "$BOX"
 xdotool key Return
-wait_exit
-check "Enter ends the program with exit code 0" test "$STATUS" -eq 0
+demo_wait_exit
+check "Enter ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
 
 # Second run: a click on OK, the middle of the button centred at the bottom.
 log="$artifacts/msgbox-click.log"
@@ -100,8 +88,8 @@ step start_program "$log"
 step wait_painted "$BOX" "$artifacts/msgbox-click.png"
 xsession_geometry "$BOX"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 8 - 13)) click 1
-wait_exit
-check "a click on OK ends the program with exit code 0" test "$STATUS" -eq 0
+demo_wait_exit
+check "a click on OK ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
 
 if [ "$failed" -ne 0 ]; then
   for log in "$artifacts"/msgbox-*.log; do
