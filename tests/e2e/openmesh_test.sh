@@ -85,11 +85,19 @@ plyinfo_reason() {
 # The box waits for its button: a person reads it and presses Return. Its picture is
 # kept as open-box-<name>.png; the box must be gone afterwards.
 dismiss_box() {  # dismiss_box <name>
-  local box X Y WIDTH HEIGHT WINDOW SCREEN
+  local box geometry deadline=$((SECONDS + 30))
   box=$(xsession_window "Cannot open mesh" "$DEMO_PID" "$DEMO_LOG") || return 1
   sleep 0.5  # the layer paints the box once it is mapped
-  xsession_geometry "$box"
-  xsession_screenshot "$artifacts/open-box-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  # The window found first may already have given way to the box's final one.
+  until geometry=$(xdotool getwindowgeometry --shell "$box" 2>/dev/null); do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+    box=$(xdotool search --onlyvisible --name '^Cannot open mesh$' 2>/dev/null | head -n 1 || true)
+  done
+  (
+    eval "$geometry"
+    xsession_screenshot "$artifacts/open-box-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  )
   xsession_focus "$box"
   xdotool key Return
   for _ in $(seq 1 50); do
