@@ -205,8 +205,15 @@ HRESULT Device::init() {
   if (!contextCanServe()) return D3DERR_NOTAVAILABLE;
   // Presenting never waits for the retrace unless asked to.
   const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-  if (SDL_GL_SetSwapInterval(interval) != 0)
-    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  // A display without swap control (Xvfb, llvmpipe) presents at once anyway: an
+  // immediate device loses nothing, so that is traced; a device that asked to wait
+  // for the retrace is told that it will not.
+  if (SDL_GL_SetSwapInterval(interval) != 0) {
+    if (interval == 0)
+      GW_TRACE(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(0) failed: %s", SDL_GetError());
+    else
+      reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+  }
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   applyViewport();

@@ -1,4 +1,5 @@
-// USER32 window geometry: the fixed frame and client area of every window,
+// USER32 window geometry: the fixed frame (or the window manager's, see
+// window_host.cpp) and client area of every window,
 // coordinates between client, parent and screen, hit-testing children, the
 // cascade that places CW_USEDEFAULT windows, and moving and sizing (MoveWindow,
 // with WM_SIZE and WM_MOVE). Left out: SetWindowPos, window placement, window
@@ -29,6 +30,7 @@ RECT insetsOf(const Window &w) {
     int e = (w.exStyle & WS_EX_CLIENTEDGE) ? 2 : 0;
     return RECT{b + e, b + e, b + e, b + e};
   }
+  if (w.hostFramed) return w.hostFrame;
   return frameInsets(w.style, w.exStyle);
 }
 
@@ -189,7 +191,7 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
   if (!w) return FALSE;
   if (isChild(*w))
     if (Window *top = topLevelOf(findWindow(w->parent))) top->surfaceDirty = true;
-  w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  w->rect = outerRectFor(*w, x, y, width, height);
   applyTopLevelGeometry(*w);
   if (repaint) invalidate(window);
   if (Window *top = topLevelOf(w)) top->surfaceDirty = true;

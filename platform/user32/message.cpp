@@ -247,6 +247,12 @@ void pumpWindowEvent(const SDL_WindowEvent &e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: postMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: hostFocusGained(h); break;
+    // A window manager that offers maximise whatever the window says (openbox
+    // does for every resizable window) is answered as Windows would: a window
+    // without WS_MAXIMIZEBOX does not maximise.
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (!(top->style & WS_MAXIMIZEBOX)) SDL_RestoreWindow(top->sdl);
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       invalidate(h);
       top->surfaceDirty = true;

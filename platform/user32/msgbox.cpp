@@ -109,58 +109,6 @@ void splitLongLine(Font *font, const std::wstring &line, int width, std::vector<
   out.push_back(rest);
 }
 
-// A bar of the given thickness from (x0, y0) to (x1, y1), as a polygon.
-std::vector<std::pair<double, double>> bar(double x0, double y0, double x1, double y1, double w0, double w1) {
-  double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
-  double nx = -dy / len, ny = dx / len;
-  return {{x0 + nx * w0 / 2, y0 + ny * w0 / 2},
-          {x1 + nx * w1 / 2, y1 + ny * w1 / 2},
-          {x1 - nx * w1 / 2, y1 - ny * w1 / 2},
-          {x0 - nx * w0 / 2, y0 - ny * w0 / 2}};
-}
-
-// The four icons in a 32 x 32 px square at (x, y), in the shapes Windows uses: a
-// yellow warning triangle with "!", a red disc with a white cross, blue discs with
-// a white "i" or "?".
-void drawIcon(SDL_Surface *s, MessageBoxIcon icon, int x, int y) {
-  const Color warningFill{252, 196, 38}, warningEdge{196, 128, 0};
-  const Color errorFill{218, 44, 44}, errorEdge{150, 20, 20};
-  const Color infoFill{38, 104, 204}, infoEdge{20, 62, 140};
-  const Color white{255, 255, 255}, black{0, 0, 0};
-  double cx = x + 16.0, cy = y + 16.0;
-  switch (icon) {
-    case MessageBoxIcon::Warning: {
-      std::vector<std::pair<double, double>> triangle{
-          {cx, y + 1.5}, {x + 31.0, y + 29.5}, {x + 1.0, y + 29.5}};
-      fillPolygon(s, triangle, warningFill);
-      strokePolygon(s, triangle, warningEdge);
-      fillPolygon(s, bar(cx, y + 10.0, cx, y + 21.0, 3.6, 2.4), black);
-      fillCircle(s, cx, y + 25.0, 1.6, black);
-      break;
-    }
-    case MessageBoxIcon::Error:
-      fillCircle(s, cx, cy, 15.0, errorEdge);
-      fillCircle(s, cx, cy, 14.0, errorFill);
-      fillPolygon(s, bar(cx - 6.5, cy - 6.5, cx + 6.5, cy + 6.5, 3.4, 3.4), white);
-      fillPolygon(s, bar(cx + 6.5, cy - 6.5, cx - 6.5, cy + 6.5, 3.4, 3.4), white);
-      break;
-    case MessageBoxIcon::Information:
-    case MessageBoxIcon::Question:
-      fillCircle(s, cx, cy, 15.0, infoEdge);
-      fillCircle(s, cx, cy, 14.0, infoFill);
-      if (icon == MessageBoxIcon::Information) {
-        fillCircle(s, cx, y + 9.0, 2.2, white);
-        fillPolygon(s, bar(cx, y + 13.5, cx, y + 25.5, 3.6, 3.6), white);
-      } else if (Font *big = dialogFont(20)) {
-        std::wstring mark = L"?";
-        drawText(s, big, mark, x + (32 - textWidth(big, mark)) / 2 + 1, y + (32 - fontHeight(big)) / 2 + 1,
-                 white);
-      }
-      break;
-    case MessageBoxIcon::None: break;
-  }
-}
-
 void paintBox(Window &w, SDL_Surface *s, int x, int y) {
   auto *st = static_cast<BoxState *>(w.control.get());
   if (!st) return;
@@ -322,6 +270,16 @@ int runMessageBox(HWND box) {
   // EnableWindow answers whether the window was disabled before.
   bool reenable = owner && !EnableWindow(owner, FALSE);
   ShowWindow(box, SW_SHOWNORMAL);
+  // Where a window manager frames the box, its frame is known once the box is
+  // shown: the box is centred again with that frame.
+  if (Window *shown = findWindow(box); shown && shown->hostFramed) {
+    RECT framed = shown->rect;
+    RECT win = frameInsets(kBoxStyle, 0);
+    SIZE client = clientSize(*shown);
+    POINT at = centredOnDisplay(owner, SIZE{framed.right - framed.left, framed.bottom - framed.top});
+    if (at.x != framed.left || at.y != framed.top)
+      MoveWindow(box, at.x, at.y, client.cx + win.left + win.right, client.cy + win.top + win.bottom, FALSE);
+  }
   if (HWND ok = GetDlgItem(box, IDOK)) SetFocus(ok);
   int result = 0;
   MSG m{};

@@ -56,6 +56,12 @@ struct Window {
   // coordinates for a child.
   RECT rect{};
   SDL_Window *sdl = nullptr;  // top-level windows only
+  // Where the host's window manager frames the window, its frame is the
+  // non-client area: hostFrame holds the frame's extents (left, top, right,
+  // bottom) and takes the place of the Win32 frame in every inset.
+  bool hostFramed = false;
+  RECT hostFrame{};
+  bool hostShown = false;  // the host window has been shown at least once
   bool drawable = false;      // top-level with a GL-capable SDL window
   bool destroying = false;
   bool dead = false;
@@ -90,6 +96,10 @@ WindowClass *findClass(LPCWSTR name, HINSTANCE instance);
 //   else WS_BORDER 1 px; WS_CAPTION adds a 19 px caption bar at the top;
 //   WS_EX_CLIENTEDGE adds 2 px a side.
 RECT frameInsets(DWORD style, DWORD exStyle);
+// The pictures of the stock icons (IDI_APPLICATION and its kin), 32 x 32 ARGB8888,
+// made once and kept; null for any other handle.
+SDL_Surface *stockIconPicture(HICON icon);
+
 // Client rectangle size (width, height) of a window.
 SIZE clientSize(const Window &window);
 // Client origin of a window in screen coordinates.
@@ -211,6 +221,8 @@ MessageBoxLayout layoutMessageBox(Font *font, const std::wstring &text, bool wit
 // The box window, hidden, centred on the owner's display, owned by the owner's
 // top-level window, its OK button made; null when it cannot be made.
 HWND createMessageBox(HWND owner, const std::wstring &text, const std::wstring &caption, UINT type);
+// One of the four box icons in a 32 x 32 px square at (x, y) (icons.cpp).
+void drawIcon(SDL_Surface *surface, MessageBoxIcon icon, int x, int y);
 // Shows the box, disables its owner and runs the modal loop until the box is
 // answered; destroys it and returns the answer (0 when WM_QUIT ended it).
 int runMessageBox(HWND box);

@@ -2,8 +2,20 @@
 // refused when SDL could only fall back to a windowless driver nobody asked for;
 // the hidden SDL window behind each top-level window, sized to the client area
 // (with SDL_WINDOW_OPENGL for program classes, drawn by the layer for its own
-// classes); and what the rest of the layer may ask of it (window_host.h).
+// classes), with its class's icon; on a desktop, what the window manager is told
+// about each window and whose frame counts (below); and what the rest of the
+// layer may ask of it (window_host.h).
+//
+// The frame rule. Where nobody frames the windows (an X server with no window
+// manager, the offscreen driver), a window's rectangle is Win32's: the client
+// area inside the fixed frame of frameInsets(), the frame itself not drawn. Where
+// an EWMH window manager runs, its frame is the non-client area users see: the
+// client area keeps the size Windows gives (the outer size the program asks for
+// less Win32's frame), the manager's frame (_NET_FRAME_EXTENTS, asked for before
+// the window is first mapped) surrounds it, GetWindowRect is that frame on
+// screen, and a position the program gives places the frame's outer corner.
 #include "window_host.h"
+#include "window_host_x11.h"
 #include "window_internal.h"
 
 #include <SDL.h>
@@ -22,8 +34,55 @@ Uint32 sdlFlagsFor(const Window &w) {
   if (!layerDrawn(w)) flags |= SDL_WINDOW_OPENGL;
   if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+  // An owned window has no taskbar entry of its own.
+  if (w.owner) flags |= SDL_WINDOW_SKIP_TASKBAR;
   return flags;
 }
+
+// The icon a window shows in its title bar and the taskbar: its class's, else its
+// owner's, else the application icon.
+HICON iconOf(const Window &w) {
+  for (const Window *cur = &w; cur; cur = findWindow(cur->owner)) {
+    const WNDCLASSEXW &info = cur->windowClass->info;
+    if (info.hIcon) return info.hIcon;
+    if (info.hIconSm) return info.hIconSm;
+  }
+  return LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+ManagerHints managerHintsFor(const Window &w) {
+  ManagerHints h;
+  Window *owner = findWindow(w.owner);
+  h.owner = owner ? owner->sdl : nullptr;
+  h.dialog = (w.style & DS_MODALFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME) ||
+             (w.windowClass->system && w.windowClass->atom == 0x8002);
+  // An owned window shown while its owner is disabled is modal for it (message
+  // boxes, modal dialogs).
+  h.modal = owner && (owner->style & WS_DISABLED);
+  h.caption = (w.style & WS_CAPTION) == WS_CAPTION;
+  h.closable = h.caption && (w.style & WS_SYSMENU);
+  h.resizable = (w.style & WS_THICKFRAME) != 0;
+  h.minimizable = h.closable && (w.style & WS_MINIMIZEBOX);
+  h.maximizable = h.closable && (w.style & WS_MAXIMIZEBOX);
+  return h;
+}
+
+// The manager's frame becomes the window's non-client area: the client area keeps
+// its size, the frame's outer corner stays where the window's was.
+void adoptManagerFrame(Window &w, const FrameExtents &e) {
+  SIZE cs = clientSize(w);
+  w.hostFramed = true;
+  w.hostFrame = RECT{e.left, e.top, e.right, e.bottom};
+  w.rect.right = w.rect.left + cs.cx + e.left + e.right;
+  w.rect.bottom = w.rect.top + cs.cy + e.top + e.bottom;
+}
+
+bool sameExtents(const RECT &a, const FrameExtents &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// How long the layer waits for the manager to say how it frames a window.
+constexpr int kFrameWaitMs = 1500;
 
 }  // namespace
 
@@ -32,6 +91,10 @@ bool ensureVideo(const char *function) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Layer-drawn windows are painted through the display's own framebuffer. SDL's
+  // default on X11, a GL texture, would destroy and make again the X window the
+  // window manager was told about the first time the window is painted.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A display that is there can still refuse a connection for a moment (seen under
   // a busy Xvfb: SDL says "x11 not available" and the next attempt from the same
   // process connects), so a failed start is tried again for about half a second.
@@ -76,6 +139,7 @@ bool createHostWindow(Window &w) {
     diag("user32", "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
     return false;
   }
+  if (SDL_Surface *icon = stockIconPicture(iconOf(w))) SDL_SetWindowIcon(w.sdl, icon);
   return true;
 }
 
@@ -83,8 +147,55 @@ void applyTopLevelGeometry(Window &w) {
   if (!w.sdl) return;
   RECT in = insetsOf(w);
   SIZE cs = clientSize(w);
+  if (w.hostFramed) {
+    SDL_SetWindowSize(w.sdl, std::max<LONG>(cs.cx, 1), std::max<LONG>(cs.cy, 1));
+    placeManagedFrame(w.sdl, w.rect.left, w.rect.top);
+    return;
+  }
   SDL_SetWindowPosition(w.sdl, w.rect.left + in.left, w.rect.top + in.top);
   SDL_SetWindowSize(w.sdl, std::max<LONG>(cs.cx, 1), std::max<LONG>(cs.cy, 1));
+}
+
+RECT outerRectFor(const Window &w, int x, int y, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (isChild(w) || !w.hostFramed) return RECT{x, y, x + width, y + height};
+  RECT win = frameInsets(w.style, w.exStyle);
+  const RECT &f = w.hostFrame;
+  LONG cx = std::max<LONG>(width - win.left - win.right, 0);
+  LONG cy = std::max<LONG>(height - win.top - win.bottom, 0);
+  return RECT{x, y, x + cx + f.left + f.right, y + cy + f.top + f.bottom};
+}
+
+void showHostWindow(Window &w) {
+  if (!w.sdl) return;
+  if (w.hostShown) {
+    SDL_ShowWindow(w.sdl);
+    return;
+  }
+  w.hostShown = true;
+  describeToManager(w.sdl, managerHintsFor(w));
+  if (!windowManagerRuns(w.sdl)) {
+    SDL_ShowWindow(w.sdl);
+    return;
+  }
+  FrameExtents before;
+  bool known = managerFrameExtents(w.sdl, true, kFrameWaitMs, before);
+  if (known) {
+    adoptManagerFrame(w, before);
+    applyTopLevelGeometry(w);
+  }
+  SDL_ShowWindow(w.sdl);
+  // The frame the manager really gave, once it has framed the window; a manager
+  // that does not answer the request before mapping says it now.
+  FrameExtents after;
+  if (managerFrameExtents(w.sdl, false, known ? 0 : kFrameWaitMs, after) && !sameExtents(w.hostFrame, after)) {
+    adoptManagerFrame(w, after);
+    applyTopLevelGeometry(w);
+  } else if (!known) {
+    diagOnce("user32", "ShowWindow",
+             "the window manager did not say how it frames windows; Win32's frame is assumed");
+  }
 }
 
 }  // namespace glintwork

@@ -36,8 +36,18 @@ void sendSizeAndMove(HWND window);
 // Creates the hidden SDL window behind a top-level window, sized to its client
 // area; false (with a diagnostic) when SDL cannot.
 bool createHostWindow(Window &window);
-// Moves and sizes a top-level window's SDL window to its client area.
+// Moves and sizes a top-level window's SDL window to its client area (where a
+// window manager frames it, its frame to the window rectangle).
 void applyTopLevelGeometry(Window &window);
+// The window rectangle for a position and an outer size the program gives: the
+// Win32 outer rectangle, or where a window manager frames the window, the client
+// size Windows would give inside the manager's frame, the frame at the position.
+RECT outerRectFor(const Window &window, int x, int y, int width, int height);
+// Shows a top-level window's host window. The first time, the window manager
+// hears what the window is (owner, type, what it offers) and, where it frames
+// the window, its frame becomes the window's non-client area before the window
+// is mapped, so the rectangle a program reads right after showing is on screen.
+void showHostWindow(Window &window);
 
 // ---- Focus and capture (focus.cpp) ----------------------------------------
 

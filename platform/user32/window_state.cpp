@@ -48,7 +48,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
       w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (w->sdl) {
       if (show)
-        SDL_ShowWindow(w->sdl);
+        showHostWindow(*w);
       else
         SDL_HideWindow(w->sdl);
     }

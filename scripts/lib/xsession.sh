@@ -107,9 +107,14 @@ xsession_window() {
   echo "$id"
 }
 
-# Gives window $1 the keyboard focus and waits (up to 5 s) until it has it.
+# Gives window $1 the keyboard focus and waits (up to 5 s) until it has it. Under
+# a window manager (scripts/lib/wm.sh) a click asks the manager, as a user does.
 xsession_focus() {
   local tries=0
+  if [ -n "${WM_NAME:-}" ]; then
+    wm_focus "$1"
+    return
+  fi
   xdotool windowfocus "$1"
   while [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$1" ] && [ $tries -lt 50 ]; do
     sleep 0.1
@@ -120,6 +125,9 @@ xsession_focus() {
 # Sets X, Y, WIDTH, HEIGHT to window $1's position and size on the screen.
 xsession_geometry() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
+  # Under a window manager that frames windows xdotool counts the frame twice;
+  # the X server's absolute position of the window is right (scripts/lib/wm.sh).
+  if [ -n "${WM_NAME:-}" ]; then read -r X Y _ _ <<<"$(wm_client_geometry "$1")"; fi
 }
 
 # The dialog font's base units in pixels (across, down); dialog units are a quarter

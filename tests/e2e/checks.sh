@@ -18,6 +18,15 @@ check() {  # check <description> <condition...>
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+# Whether every word of $1 is (listed) or none is (not_listed) a line of $2.
+listed() {
+  local word
+  for word in $1; do grep -qxF "$word" <<<"$2" || return 1; done
+}
+not_listed() {
+  local word
+  for word in $1; do ! grep -qxF "$word" <<<"$2" || return 1; done
+}
 step() {
   "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
 }

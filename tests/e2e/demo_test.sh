@@ -3,12 +3,21 @@
 # checked by pixel statistics and kept in the artifact folder ($2). Every check
 # waits for frames drawn after its input (see scripts/lib/xsession.sh), never for a
 # fixed time. With --load N (or GLINTWORK_TEST_LOAD=N), N busy processes compete
-# with the program for the processors while it runs.
-# Usage: demo_test.sh [--load N] <folder with glintwork, data/, hlsl/> <artifact folder>
+# with the program for the processors while it runs. With --wm NAME a window
+# manager (openbox, xfwm4) frames the windows, and what a user of that desktop sees
+# is checked too: the frames, the panel's ownership, what each window offers, the icon.
+# Usage: demo_test.sh [--wm NAME] [--load N] <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
+wm=
+if [ "${1:-}" = --wm ]; then
+  wm=$2
+  shift 2
+fi
 load=${GLINTWORK_TEST_LOAD:-0}
 if [ "${1:-}" = --load ]; then
   load=$2
@@ -26,10 +35,12 @@ DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
   load_stop
+  wm_stop
   xsession_stop
 }
 trap cleanup EXIT
 xsession_start
+[ -z "$wm" ] || step wm_start "$wm"
 if [ "$load" -gt 0 ]; then
   echo "with $load busy processes beside the program"
   load_start "$load"
@@ -53,15 +64,70 @@ check "the background is mostly white" greater "$(image_mean "$start")" 0.6
 mesh=$(image_dark_fraction "$start")
 check "the mesh is drawn black" between "$mesh" 0.02 0.5
 
-# The panel stands against the main window's outer right edge, tops level. Xvfb has
-# no window manager, so the X windows are the client areas; the layer's frames are
-# 6 px (25 px at the top, with the caption) for the main window and 3 px (22 px) for
-# the panel.
-eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
-eval "$(xdotool getwindowgeometry --shell "$panel" | sed 's/^/PANEL_/')"
-check "the panel's left edge is the main window's right edge" test $((PANEL_X - 3)) -eq $((MAIN_X - 6 + 640))
-check "the panel's top is level with the main window's" test $((PANEL_Y - 22)) -eq $((MAIN_Y - 25))
-check "the panel is 325 x 480 with its frame" test $((PANEL_WIDTH + 6))x$((PANEL_HEIGHT + 25)) = 325x480
+# The panel stands against the main window's outer right edge, tops level, and the
+# client areas keep the sizes Windows gives them.
+read -r _ _ MAIN_WIDTH MAIN_HEIGHT <<<"$(wm_client_geometry "$main")"
+read -r _ _ PANEL_WIDTH PANEL_HEIGHT <<<"$(wm_client_geometry "$panel")"
+check "the main window's client area is 628 x 449" test "${MAIN_WIDTH}x$MAIN_HEIGHT" = 628x449
+check "the panel's client area is 319 x 455" test "${PANEL_WIDTH}x$PANEL_HEIGHT" = 319x455
+if [ -z "$wm" ]; then
+  # Xvfb alone frames nothing, so the X windows are the client areas; the layer's
+  # frames are 6 px (25 px at the top, with the caption) for the main window and
+  # 3 px (22 px) for the panel.
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
+  eval "$(xdotool getwindowgeometry --shell "$panel" | sed 's/^/PANEL_/')"
+  check "the panel's left edge is the main window's right edge" test $((PANEL_X - 3)) -eq $((MAIN_X - 6 + 640))
+  check "the panel's top is level with the main window's" test $((PANEL_Y - 22)) -eq $((MAIN_Y - 25))
+  check "the panel is 325 x 480 with its frame" test $((PANEL_WIDTH + 6))x$((PANEL_HEIGHT + 25)) = 325x480
+else
+  # The manager's frames are what a user sees: they touch, tops level (±1 px).
+  wm_frame_geometry "$main"
+  main_right=$((FRAME_X + FRAME_WIDTH)) main_top=$FRAME_Y
+  wm_frame_geometry "$panel"
+  echo "$wm: the panel's frame stands $((FRAME_X - main_right)) px right of the main window's, $((FRAME_Y - main_top)) px lower"
+  check "the panel's frame touches the main window's" test $((FRAME_X - main_right)) -ge -1 -a $((FRAME_X - main_right)) -le 1
+  check "the panel's frame is level with the main window's" test $((FRAME_Y - main_top)) -ge -1 -a $((FRAME_Y - main_top)) -le 1
+  check "the panel is transient for the main window" \
+    test "$(xprop -id "$panel" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')" = "$(printf '0x%x' "$main")"
+  check "the panel has no taskbar entry" grep -qx _NET_WM_STATE_SKIP_TASKBAR <(wm_atoms "$panel" _NET_WM_STATE)
+  check "the main window has a taskbar entry" not_listed _NET_WM_STATE_SKIP_TASKBAR "$(wm_atoms "$main" _NET_WM_STATE)"
+  main_actions=$(wm_atoms "$main" _NET_WM_ALLOWED_ACTIONS)
+  panel_actions=$(wm_atoms "$panel" _NET_WM_ALLOWED_ACTIONS)
+  echo "$wm: the main window offers $(echo $main_actions)"
+  echo "$wm: the panel offers $(echo $panel_actions)"
+  check "the main window offers close, minimise and resize" \
+    listed "_NET_WM_ACTION_CLOSE _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_RESIZE" "$main_actions"
+  check "the panel offers close" listed _NET_WM_ACTION_CLOSE "$panel_actions"
+  check "the panel offers no maximise or resize" \
+    not_listed "_NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT _NET_WM_ACTION_RESIZE" "$panel_actions"
+  if [ "$wm" = openbox ]; then
+    # openbox offers minimise on every window and maximise on every resizable one,
+    # whatever the window's hints say; the program refuses a maximise itself.
+    echo "$wm: offers minimise and maximise whatever a window says; checking that maximise is refused"
+  else
+    check "the main window offers no maximise" \
+      not_listed "_NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT" "$main_actions"
+    check "the panel offers no minimise" not_listed _NET_WM_ACTION_MINIMIZE "$panel_actions"
+  fi
+  for window in main panel; do
+    check "the $window window has a 32 x 32 icon" \
+      grep -q 'Icon (32 x 32)' <(xprop -id "${!window}" _NET_WM_ICON)
+  done
+  # What the user sees: both frames, side by side.
+  wm_frame_geometry "$main"
+  left=$FRAME_X top=$FRAME_Y bottom=$((FRAME_Y + FRAME_HEIGHT))
+  wm_frame_geometry "$panel"
+  right=$((FRAME_X + FRAME_WIDTH))
+  [ $((FRAME_Y + FRAME_HEIGHT)) -gt $bottom ] && bottom=$((FRAME_Y + FRAME_HEIGHT))
+  xsession_screenshot "$artifacts/desktop-$wm.png" "$left" "$top" $((right - left)) $((bottom - top))
+  echo "$artifacts/desktop-$wm.png"
+  # The manager's maximise (its title bar's button, its menu) leaves the main
+  # window as it was: it has no maximise box.
+  wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
+  step demo_wait_drawn "$(demo_mark)" "" 10
+  read -r _ _ width height <<<"$(wm_client_geometry "$main")"
+  check "the main window does not maximise" test "${width}x$height" = 628x449
+fi
 
 # Mesh keys: only the release of the top-row 5 selects mesh 5.
 step xsession_focus "$main"
@@ -111,5 +177,6 @@ check "the marker moves once the speed trackbar is moved" greater "$moved" 20
 demo_close "$main"
 demo_wait_exit
 check "closing the main window ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
+check "a normal run writes nothing but its call trace" test -z "$(grep -v '^trace: ' "$log")"
 
 checks_summary "$log"

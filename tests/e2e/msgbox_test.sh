@@ -5,11 +5,18 @@
 # window; Enter ends it with exit code 0, and so does a click on OK in a second run.
 # Each step waits for what it needs (the window, its first painting, the end of
 # the process), never for a fixed time.
-# Usage: msgbox_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
+# Usage: msgbox_test.sh [--wm NAME] <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
+wm=
+if [ "${1:-}" = --wm ]; then  # a window manager frames the windows (wm.sh)
+  wm=$2
+  shift 2
+fi
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 artifacts=$(cd "$2" && pwd)
@@ -30,11 +37,13 @@ rm "$work/data/dragon_vrip_res3.ply"
 DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  wm_stop
   xsession_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 xsession_start 1280x800
+[ -z "$wm" ] || { wm_start "$wm" || exit 1; }
 cd "$work"
 
 # Starts the program with its output in $1 and waits for its box: sets DEMO_PID and BOX.
@@ -77,6 +86,19 @@ check "the box is wide enough for its line and no wider than it needs" between "
 check "the box has room for one line of text above its button" between "$BOX_HEIGHT" 70 100
 check "the exclamation icon is drawn (yellow)" greater "$(image_red_over_blue "$shot")" 0.01
 check "the text and the button are drawn (dark ink)" between "$(image_dark_fraction "$shot")" 0.01 0.3
+if [ -n "$wm" ]; then
+  # Under a manager: an ownerless dialog-type window offering only close, with an icon.
+  check "the box is a dialog window" grep -qx _NET_WM_WINDOW_TYPE_DIALOG <(wm_atoms "$BOX" _NET_WM_WINDOW_TYPE)
+  check "the box, which has no owner, is transient for no window" \
+    test -z "$(xprop -id "$BOX" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')"
+  box_actions=$(wm_atoms "$BOX" _NET_WM_ALLOWED_ACTIONS)
+  echo "the box offers: $(echo $box_actions)"
+  check "the box offers close" listed _NET_WM_ACTION_CLOSE "$box_actions"
+  check "the box offers no minimise, maximise or resize" not_listed \
+    "_NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT _NET_WM_ACTION_RESIZE" \
+    "$box_actions"
+  check "the box has a 32 x 32 icon" grep -q 'Icon (32 x 32)' <(xprop -id "$BOX" _NET_WM_ICON)
+fi
 step xsession_focus "$BOX"
 xdotool key Return
 demo_wait_exit

@@ -6,11 +6,18 @@
 # the catalogue and 9 returns to it; a file the import refuses, a damaged one and
 # one that is not PLY each give one box with plyinfo's reason, and the program
 # goes on with the mesh it had. Screenshots are kept in the artifact folder ($2).
-# Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
+# Usage: openmesh_test.sh [--wm NAME] <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
+wm=
+if [ "${1:-}" = --wm ]; then  # a window manager frames the windows (wm.sh)
+  wm=$2
+  shift 2
+fi
 bin=$(cd "$1" && pwd)
 artifacts=$(mkdir -p "$2" && cd "$2" && pwd)
 plyinfo=${3:-$bin/plyinfo}
@@ -28,6 +35,7 @@ stop_program() {
 }
 cleanup() {
   stop_program
+  wm_stop
   xsession_stop
   rm -rf "$work"
 }
@@ -109,6 +117,7 @@ dismiss_box() {  # dismiss_box <name>
 }
 
 xsession_start
+[ -z "$wm" ] || { wm_start "$wm" || exit 1; }
 cd "$bin"
 
 # Opened from the command line: drawn at once, 1 goes to the catalogue, 9 back.

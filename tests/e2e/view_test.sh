@@ -8,11 +8,18 @@
 # copy of the program's folder ($1), so the build's hlsl/ stays as it is; pictures
 # and the program's output are kept in the artifact folder ($2). Every check waits
 # for frames drawn after its input (scripts/lib/xsession.sh), never for a fixed time.
-# Usage: view_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
+# Usage: view_test.sh [--wm NAME] <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/lib/xsession.sh
 source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
+wm=
+if [ "${1:-}" = --wm ]; then  # a window manager frames the windows (wm.sh)
+  wm=$2
+  shift 2
+fi
 bin=$1
 artifacts=$2
 mkdir -p "$artifacts"
@@ -25,12 +32,14 @@ run=$(mktemp -d -t glintwork-view.XXXXXX)
 DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  wm_stop
   xsession_stop
   rm -rf "$run"
 }
 trap cleanup EXIT
 cp -r "$bin/glintwork" "$bin/hlsl" "$bin/data" "$run/"
 xsession_start
+[ -z "$wm" ] || { wm_start "$wm" || exit 1; }
 cd "$run"
 log="$artifacts/glintwork-view.log"
 demo_launch "$log"
