@@ -80,8 +80,11 @@ echo "$shot"
 check "the failure is on standard error" grep -qx 'Error!: Render initialization failed' "$log"
 check "the main window is never shown" \
   test -z "$(xdotool search --onlyvisible --name "^$(printf '%s' "$GLINTWORK_MAIN_TITLE" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$" 2>/dev/null || true)"
-eval "$(xdotool getwindowgeometry --shell "$BOX" | sed 's/^/BOX_/')"
-check "the box is centred across the screen" test $((BOX_X + BOX_WIDTH / 2 - 640)) -ge -1 -a $((BOX_X + BOX_WIDTH / 2 - 640)) -le 1
+read -r BOX_X _ BOX_WIDTH BOX_HEIGHT <<<"$(wm_client_geometry "$BOX")"
+# What is centred is what the user sees: under a manager, its frame.
+wm_frame_geometry "$BOX"
+check "the box is centred across the screen" \
+  test $((FRAME_X + FRAME_WIDTH / 2 - 640)) -ge -1 -a $((FRAME_X + FRAME_WIDTH / 2 - 640)) -le 1
 check "the box is wide enough for its line and no wider than it needs" between "$BOX_WIDTH" 150 330
 check "the box has room for one line of text above its button" between "$BOX_HEIGHT" 70 100
 check "the exclamation icon is drawn (yellow)" greater "$(image_red_over_blue "$shot")" 0.01
@@ -94,9 +97,10 @@ if [ -n "$wm" ]; then
   box_actions=$(wm_atoms "$BOX" _NET_WM_ALLOWED_ACTIONS)
   echo "the box offers: $(echo $box_actions)"
   check "the box offers close" listed _NET_WM_ACTION_CLOSE "$box_actions"
-  check "the box offers no minimise, maximise or resize" not_listed \
-    "_NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT _NET_WM_ACTION_RESIZE" \
-    "$box_actions"
+  check "the box offers no maximise or resize" not_listed \
+    "_NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT _NET_WM_ACTION_RESIZE" "$box_actions"
+  # openbox offers minimise on every window, whatever the window's hints say.
+  [ "$wm" = openbox ] || check "the box offers no minimise" not_listed _NET_WM_ACTION_MINIMIZE "$box_actions"
   check "the box has a 32 x 32 icon" grep -q 'Icon (32 x 32)' <(xprop -id "$BOX" _NET_WM_ICON)
 fi
 step xsession_focus "$BOX"
