@@ -12,24 +12,38 @@ WM_PID=
 WM_LOG=
 WM_BUS_PID=
 
-# Whether manager $1 can be started here.
-wm_available() {
-  case $1 in
-    openbox) command -v openbox >/dev/null ;;
-    xfwm4) command -v xfwm4 >/dev/null && command -v dbus-daemon >/dev/null ;;
-    *) return 1 ;;
-  esac
-}
-
 # The window the manager names on the root window, or nothing.
 wm_check_window() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'
 }
 
 wm_start() {
-  local name=$1 tries=0
+  local name=$1 attempt tries
   WM_LOG=$(mktemp -t glintwork-wm.XXXXXX)
-  case $name in
+  WM_NAME=$name
+  # A busy Xvfb sometimes refuses a new connection for a moment (the manager says
+  # it failed to open the display and ends): a manager that ends before managing
+  # the screen is started again, three tries in all.
+  for attempt in 1 2 3; do
+    wm_launch "$name" || return 1
+    tries=0
+    while [ $tries -lt 100 ]; do
+      if [ -n "$(wm_check_window)" ]; then return 0; fi
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    echo "wm: $name did not start managing $DISPLAY (attempt $attempt); it wrote:" >&2
+    sed 's/^/  | /' "$WM_LOG" >&2
+    wm_end_processes
+  done
+  wm_stop
+  return 1
+}
+
+# Starts manager $1 in the background with its output in $WM_LOG; sets WM_PID.
+wm_launch() {
+  case $1 in
     # No session manager, its stock configuration (focus follows clicks).
     openbox) openbox --sm-disable >"$WM_LOG" 2>&1 & ;;
     # Its settings come through xfconf on a session bus: a private one, ended
@@ -42,33 +56,28 @@ wm_start() {
         xfwm4 --compositor=off --sm-client-disable >"$WM_LOG" 2>&1 &
       ;;
     *)
-      echo "wm: unknown window manager '$name'" >&2
+      echo "wm: unknown window manager '$1'" >&2
       return 1
       ;;
   esac
   WM_PID=$!
-  WM_NAME=$name
-  while [ $tries -lt 100 ]; do
-    if [ -n "$(wm_check_window)" ]; then return 0; fi
-    kill -0 "$WM_PID" 2>/dev/null || break
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  echo "wm: $name did not start managing $DISPLAY; it wrote:" >&2
-  sed 's/^/  | /' "$WM_LOG" >&2
-  wm_stop
-  return 1
 }
 
-wm_stop() {
+# Ends the manager and its session bus.
+wm_end_processes() {
   if [ -n "${WM_PID:-}" ]; then
     kill "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
   fi
   # The bus daemon ends the services it started (xfconfd) with it.
   [ -z "${WM_BUS_PID:-}" ] || kill "$WM_BUS_PID" 2>/dev/null || true
+  WM_PID= WM_BUS_PID=
+}
+
+wm_stop() {
+  wm_end_processes
   [ -z "${WM_LOG:-}" ] || rm -f "$WM_LOG"
-  WM_PID= WM_NAME= WM_LOG= WM_BUS_PID=
+  WM_NAME= WM_LOG=
 }
 
 # The frame the manager drew around client window $1: "left right top bottom" from
