@@ -137,7 +137,7 @@ void Direct3D::fillCaps(D3DCAPS9 *caps) {
   // The caps come before any context exists, so the guaranteed value stands for all.
   caps->MaxVertexIndex = 0xFFFFFF;
   caps->MaxStreams = kStreams;
-  caps->MaxStreamStride = 2048;
+  caps->MaxStreamStride = kMaxStreamStride;
   caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
   caps->MaxVertexShaderConst = kVertexRegisters;
   caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
