@@ -39,7 +39,7 @@ HRESULT Device::init() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
-    report(Module::D3D9, "CreateDevice: SDL_GL_CreateContext failed: %s", SDL_GetError());
+    diag(Module::D3D9, "CreateDevice", "SDL_GL_CreateContext failed: %s", SDL_GetError());
     return D3DERR_NOTAVAILABLE;
   }
   makeCurrent();
@@ -47,7 +47,7 @@ HRESULT Device::init() {
   // Presenting never waits for the retrace unless asked to.
   const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
   if (SDL_GL_SetSwapInterval(interval) != 0)
-    reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+    diagOnce(Module::D3D9, "CreateDevice", "SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   applyViewport();
@@ -74,17 +74,16 @@ bool Device::contextCanServe() {
                       "GL_ARB_clip_control") == 0)
         clipControl = true;
     if (!clipControl) {
-      report(Module::D3D9,
-             "CreateDevice: OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]", major,
-             minor);
+      diag(Module::D3D9, "CreateDevice",
+           "OpenGL %d.%d without GL_ARB_clip_control cannot give clip z in [0, 1]", major, minor);
       return false;
     }
   }
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
   if (pp_.BackBufferWidth > UINT(maxSize) || pp_.BackBufferHeight > UINT(maxSize)) {
-    report(Module::D3D9, "CreateDevice: back buffer %ux%u exceeds the GL limit %d", pp_.BackBufferWidth,
-           pp_.BackBufferHeight, maxSize);
+    diag(Module::D3D9, "CreateDevice", "back buffer %ux%u exceeds the GL limit %d", pp_.BackBufferWidth,
+         pp_.BackBufferHeight, maxSize);
     return false;
   }
   return true;
@@ -114,7 +113,7 @@ bool Device::createBackBuffer() {
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    report(Module::D3D9, "CreateDevice: the back buffer framebuffer is incomplete");
+    diag(Module::D3D9, "CreateDevice", "the back buffer framebuffer is incomplete");
     return false;
   }
   return true;
@@ -180,16 +179,16 @@ HRESULT STDMETHODCALLTYPE Device::GetDeviceCaps(D3DCAPS9 *pCaps) {
 
 HRESULT STDMETHODCALLTYPE Device::Present(const RECT *pSourceRect, const RECT *pDestRect,
                                           HWND hDestWindowOverride, const RGNDATA *pDirtyRegion) {
-  GW_TRACE(Module::D3D9, "Present(%p, %p, %p, %p)", static_cast<const void *>(pSourceRect),
+  GW_TRACE(Module::D3D9, "Present", "%p, %p, %p, %p", static_cast<const void *>(pSourceRect),
            static_cast<const void *>(pDestRect), static_cast<void *>(hDestWindowOverride),
            static_cast<const void *>(pDirtyRegion));
   if (pSourceRect || pDestRect) {
     if (pp_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
-    reportOnce(Module::D3D9, "Present: source and destination rectangles are not supported");
+    diagOnce(Module::D3D9, "Present", "source and destination rectangles are not supported");
     return D3DERR_INVALIDCALL;
   }
   if (hDestWindowOverride && hDestWindowOverride != hwnd_) {
-    reportOnce(Module::D3D9, "Present: presenting to another window is not supported");
+    diagOnce(Module::D3D9, "Present", "presenting to another window is not supported");
     return D3DERR_INVALIDCALL;
   }
   makeCurrent();
@@ -215,11 +214,11 @@ HRESULT STDMETHODCALLTYPE Device::Present(const RECT *pSourceRect, const RECT *p
 HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                                      IDirect3DVertexBuffer9 **ppVertexBuffer,
                                                      HANDLE *pSharedHandle) {
-  GW_TRACE(Module::D3D9, "CreateVertexBuffer(%u, 0x%x, 0x%x, %d)", Length, Usage, FVF, Pool);
+  GW_TRACE(Module::D3D9, "CreateVertexBuffer", "%u, 0x%x, 0x%x, %d", Length, Usage, FVF, Pool);
   if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
   *ppVertexBuffer = nullptr;
   if (pSharedHandle) {
-    reportOnce(Module::D3D9, "CreateVertexBuffer: shared handles are not supported");
+    diagOnce(Module::D3D9, "CreateVertexBuffer", "shared handles are not supported");
     return D3DERR_INVALIDCALL;
   }
   if (Length == 0 || Pool > D3DPOOL_SYSTEMMEM || (Usage & ~kBufferUsageFlags)) return D3DERR_INVALIDCALL;
@@ -241,11 +240,11 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexBuffer(UINT Length, DWORD Usage, D
 HRESULT STDMETHODCALLTYPE Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                                     IDirect3DIndexBuffer9 **ppIndexBuffer,
                                                     HANDLE *pSharedHandle) {
-  GW_TRACE(Module::D3D9, "CreateIndexBuffer(%u, 0x%x, %d, %d)", Length, Usage, Format, Pool);
+  GW_TRACE(Module::D3D9, "CreateIndexBuffer", "%u, 0x%x, %d, %d", Length, Usage, Format, Pool);
   if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
   *ppIndexBuffer = nullptr;
   if (pSharedHandle) {
-    reportOnce(Module::D3D9, "CreateIndexBuffer: shared handles are not supported");
+    diagOnce(Module::D3D9, "CreateIndexBuffer", "shared handles are not supported");
     return D3DERR_INVALIDCALL;
   }
   if ((Format != D3DFMT_INDEX16 && Format != D3DFMT_INDEX32) || Pool > D3DPOOL_SYSTEMMEM ||
@@ -276,11 +275,11 @@ HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface
   ShaderCode code;
   std::string why;
   if (!decodeShaderCode(pFunction, &code, &why)) {
-    report(Module::D3D9, "%s: %s", call, why.c_str());
+    diag(Module::D3D9, call, "%s", why.c_str());
     return D3DERR_INVALIDCALL;
   }
   if (code.isVertexShader() != Shader::kVertex) {
-    report(Module::D3D9, "%s: the code is a %s shader", call, code.isVertexShader() ? "vertex" : "pixel");
+    diag(Module::D3D9, call, "the code is a %s shader", code.isVertexShader() ? "vertex" : "pixel");
     return D3DERR_INVALIDCALL;
   }
   std::vector<uint32_t> words(pFunction, pFunction + shaderCodeBytes(pFunction) / 4);
@@ -288,7 +287,7 @@ HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface
   if (!shader) return E_OUTOFMEMORY;
   makeCurrent();
   if (!shader->createGl(&why)) {
-    report(Module::D3D9, "%s: GLSL did not compile: %s", call, why.c_str());
+    diag(Module::D3D9, call, "GLSL did not compile: %s", why.c_str());
     shader->Release();
     return D3DERR_INVALIDCALL;
   }
@@ -298,27 +297,27 @@ HRESULT Device::createShader(const char *call, const DWORD *pFunction, Interface
 
 HRESULT STDMETHODCALLTYPE Device::CreateVertexShader(const DWORD *pFunction,
                                                      IDirect3DVertexShader9 **ppShader) {
-  GW_TRACE(Module::D3D9, "CreateVertexShader(%p)", static_cast<const void *>(pFunction));
+  GW_TRACE(Module::D3D9, "CreateVertexShader", "%p", static_cast<const void *>(pFunction));
   return createShader<VertexShader>("CreateVertexShader", pFunction, ppShader);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreatePixelShader(const DWORD *pFunction,
                                                     IDirect3DPixelShader9 **ppShader) {
-  GW_TRACE(Module::D3D9, "CreatePixelShader(%p)", static_cast<const void *>(pFunction));
+  GW_TRACE(Module::D3D9, "CreatePixelShader", "%p", static_cast<const void *>(pFunction));
   return createShader<PixelShader>("CreatePixelShader", pFunction, ppShader);
 }
 
 // ---- Scenes, clearing ----
 
 HRESULT STDMETHODCALLTYPE Device::BeginScene() {
-  GW_TRACE(Module::D3D9, "BeginScene()");
+  GW_TRACE(Module::D3D9, "BeginScene");
   if (inScene_) return D3DERR_INVALIDCALL;
   inScene_ = true;
   return D3D_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Device::EndScene() {
-  GW_TRACE(Module::D3D9, "EndScene()");
+  GW_TRACE(Module::D3D9, "EndScene");
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
   return D3D_OK;
@@ -326,7 +325,7 @@ HRESULT STDMETHODCALLTYPE Device::EndScene() {
 
 HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color,
                                         float Z, DWORD Stencil) {
-  GW_TRACE(Module::D3D9, "Clear(%u, %p, 0x%x, 0x%08x, %g, %u)", Count, static_cast<const void *>(pRects),
+  GW_TRACE(Module::D3D9, "Clear", "%u, %p, 0x%x, 0x%08x, %g, %u", Count, static_cast<const void *>(pRects),
            Flags, Color, Z, Stencil);
   if (Count && !pRects) return D3DERR_INVALIDCALL;
   if (Flags == 0 || (Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
@@ -375,7 +374,7 @@ HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWOR
 // ---- Shaders and constants ----
 
 HRESULT STDMETHODCALLTYPE Device::SetVertexShader(IDirect3DVertexShader9 *pShader) {
-  GW_TRACE(Module::D3D9, "SetVertexShader(%p)", static_cast<void *>(pShader));
+  GW_TRACE(Module::D3D9, "SetVertexShader", "%p", static_cast<void *>(pShader));
   VertexShader *shader = static_cast<VertexShader *>(pShader);
   if (shader && shader->device() != this) return D3DERR_INVALIDCALL;
   rebind(vertexShader_, shader);
@@ -390,7 +389,7 @@ HRESULT STDMETHODCALLTYPE Device::GetVertexShader(IDirect3DVertexShader9 **ppSha
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetPixelShader(IDirect3DPixelShader9 *pShader) {
-  GW_TRACE(Module::D3D9, "SetPixelShader(%p)", static_cast<void *>(pShader));
+  GW_TRACE(Module::D3D9, "SetPixelShader", "%p", static_cast<void *>(pShader));
   PixelShader *shader = static_cast<PixelShader *>(pShader);
   if (shader && shader->device() != this) return D3DERR_INVALIDCALL;
   rebind(pixelShader_, shader);
@@ -420,7 +419,7 @@ HRESULT Device::getConstants(const float (*file)[4], UINT size, UINT start, floa
 
 HRESULT STDMETHODCALLTYPE Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConstantData,
                                                            UINT Vector4fCount) {
-  GW_TRACE(Module::D3D9, "SetVertexShaderConstantF(%u, %p, %u)", StartRegister,
+  GW_TRACE(Module::D3D9, "SetVertexShaderConstantF", "%u, %p, %u", StartRegister,
            static_cast<const void *>(pConstantData), Vector4fCount);
   return setConstants(vsRegisters_, kVertexRegisters, StartRegister, pConstantData, Vector4fCount,
                       &vsGeneration_);
@@ -433,7 +432,7 @@ HRESULT STDMETHODCALLTYPE Device::GetVertexShaderConstantF(UINT StartRegister, f
 
 HRESULT STDMETHODCALLTYPE Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConstantData,
                                                           UINT Vector4fCount) {
-  GW_TRACE(Module::D3D9, "SetPixelShaderConstantF(%u, %p, %u)", StartRegister,
+  GW_TRACE(Module::D3D9, "SetPixelShaderConstantF", "%u, %p, %u", StartRegister,
            static_cast<const void *>(pConstantData), Vector4fCount);
   return setConstants(psRegisters_, kPixelRegisters, StartRegister, pConstantData, Vector4fCount,
                       &psGeneration_);
@@ -448,7 +447,7 @@ HRESULT STDMETHODCALLTYPE Device::GetPixelShaderConstantF(UINT StartRegister, fl
 
 HRESULT STDMETHODCALLTYPE Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStreamData,
                                                   UINT OffsetInBytes, UINT Stride) {
-  GW_TRACE(Module::D3D9, "SetStreamSource(%u, %p, %u, %u)", StreamNumber, static_cast<void *>(pStreamData),
+  GW_TRACE(Module::D3D9, "SetStreamSource", "%u, %p, %u, %u", StreamNumber, static_cast<void *>(pStreamData),
            OffsetInBytes, Stride);
   if (StreamNumber >= kStreams) return D3DERR_INVALIDCALL;
   VertexBuffer *buffer = static_cast<VertexBuffer *>(pStreamData);
@@ -472,7 +471,7 @@ HRESULT STDMETHODCALLTYPE Device::GetStreamSource(UINT StreamNumber, IDirect3DVe
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetIndices(IDirect3DIndexBuffer9 *pIndexData) {
-  GW_TRACE(Module::D3D9, "SetIndices(%p)", static_cast<void *>(pIndexData));
+  GW_TRACE(Module::D3D9, "SetIndices", "%p", static_cast<void *>(pIndexData));
   IndexBuffer *buffer = static_cast<IndexBuffer *>(pIndexData);
   if (buffer && buffer->device() != this) return D3DERR_INVALIDCALL;
   rebind(indices_, buffer);

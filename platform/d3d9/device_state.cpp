@@ -119,7 +119,7 @@ void Device::resetStates() {
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) {
-  GW_TRACE(Module::D3D9, "SetTransform(%d, %p)", State, static_cast<const void *>(pMatrix));
+  GW_TRACE(Module::D3D9, "SetTransform", "%d, %p", State, static_cast<const void *>(pMatrix));
   if (!pMatrix || !validTransform(State)) return D3DERR_INVALIDCALL;
   transforms_[State] = *pMatrix;
   return D3D_OK;
@@ -133,7 +133,7 @@ HRESULT STDMETHODCALLTYPE Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DM
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetViewport(const D3DVIEWPORT9 *pViewport) {
-  GW_TRACE(Module::D3D9, "SetViewport(%p)", static_cast<const void *>(pViewport));
+  GW_TRACE(Module::D3D9, "SetViewport", "%p", static_cast<const void *>(pViewport));
   if (!pViewport) return D3DERR_INVALIDCALL;
   const D3DVIEWPORT9 &v = *pViewport;
   // The viewport must lie inside the render target.
@@ -159,17 +159,17 @@ void Device::applyViewport() {
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
-  GW_TRACE(Module::D3D9, "SetRenderState(%d, 0x%x)", State, Value);
+  GW_TRACE(Module::D3D9, "SetRenderState", "%d, 0x%x", State, Value);
   const StateInfo *info = stateInfo(State);
   if (!info) {
-    reportOnce(Module::D3D9, "SetRenderState: render state %d is unknown to this layer", State);
+    diagOnce(Module::D3D9, "SetRenderState", "render state %d is unknown to this layer", State);
     return D3DERR_INVALIDCALL;
   }
   if (!info->modelled && Value != info->value)
-    reportOnce(Module::D3D9, "SetRenderState: render state %d is stored but has no effect in this layer",
-               State);
+    diagOnce(Module::D3D9, "SetRenderState", "render state %d is stored but has no effect in this layer",
+             State);
   if (State == D3DRS_ZENABLE && Value == D3DZB_USEW)
-    reportOnce(Module::D3D9, "SetRenderState: w-buffering is not supported; z-buffering is used");
+    diagOnce(Module::D3D9, "SetRenderState", "w-buffering is not supported; z-buffering is used");
   renderStates_[State] = Value;
   statesDirty_ = true;
   return D3D_OK;

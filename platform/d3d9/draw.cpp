@@ -66,7 +66,7 @@ bool Device::buildFixedFunction() {
   if (vs) glDeleteShader(vs);
   if (ps) glDeleteShader(ps);
   if (!program) {
-    report(Module::D3D9, "CreateDevice: the fixed-function stand-in failed to build: %s", log.c_str());
+    diag(Module::D3D9, "CreateDevice", "the fixed-function stand-in failed to build: %s", log.c_str());
     return false;
   }
   fixedFunction_.gl = program;
@@ -106,7 +106,7 @@ const Program *Device::programFor(std::string *whyNot) {
     const GLuint psBlock = glGetUniformBlockIndex(program.gl, kPixelConstantBlock);
     if (psBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.gl, psBlock, 1);
   } else {
-    report(Module::D3D9, "DrawIndexedPrimitive: the shader pair does not link: %s", whyNot->c_str());
+    diag(Module::D3D9, "DrawIndexedPrimitive", "the shader pair does not link: %s", whyNot->c_str());
   }
   Program &stored = programs_[key] = program;
   return stored.gl ? &stored : nullptr;
@@ -180,8 +180,8 @@ HRESULT Device::checkIndexedDraw(const IndexedDraw &draw, UINT minVertexIndex, U
   UINT lowest = 0, highest = 0;
   indices_->range(draw.startIndex, draw.count, &lowest, &highest);
   if (lowest < minVertexIndex || uint64_t(highest) >= uint64_t(minVertexIndex) + numVertices) {
-    reportOnce(Module::D3D9,
-               "DrawIndexedPrimitive: indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive",
+             "indices outside MinVertexIndex .. MinVertexIndex + NumVertices");
     return D3DERR_INVALIDCALL;
   }
   if (int64_t(draw.baseVertex) + lowest < 0) return D3DERR_INVALIDCALL;
@@ -194,13 +194,13 @@ HRESULT Device::checkStreamsReach(int64_t lastVertex) {
     if (!s.buffer) continue;
     if (s.stride == 0) {
       // GL would read stride 0 as tightly packed, not as one vertex repeated.
-      reportOnce(Module::D3D9, "DrawIndexedPrimitive: streams with stride 0 are not supported");
+      diagOnce(Module::D3D9, "DrawIndexedPrimitive", "streams with stride 0 are not supported");
       return D3DERR_INVALIDCALL;
     }
     AttribFormat format;
     attribFormat(e.Type, &format);
     if (uint64_t(s.offset) + uint64_t(lastVertex) * s.stride + e.Offset + format.bytes > s.buffer->length()) {
-      reportOnce(Module::D3D9, "DrawIndexedPrimitive: vertices beyond the end of a stream's buffer");
+      diagOnce(Module::D3D9, "DrawIndexedPrimitive", "vertices beyond the end of a stream's buffer");
       return D3DERR_INVALIDCALL;
     }
   }
@@ -213,13 +213,13 @@ const Program *Device::drawingProgram() {
   std::string why;
   const Program *program = programFor(&why);
   if (!program) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive", "%s", why.c_str());
     return nullptr;
   }
   if (!vertexShader_) {
     for (const D3DVERTEXELEMENT9 &e : declaration_->elements())
       if (e.Usage == D3DDECLUSAGE_POSITIONT) {
-        reportOnce(Module::D3D9, "DrawIndexedPrimitive: transformed vertices are not supported");
+        diagOnce(Module::D3D9, "DrawIndexedPrimitive", "transformed vertices are not supported");
         return nullptr;
       }
   }
@@ -246,14 +246,14 @@ void Device::uploadShaderConstants(const Program &program) {
 HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
                                                        UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
                                                        UINT primCount) {
-  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive(%d, %d, %u, %u, %u, %u)", PrimitiveType, BaseVertexIndex,
+  GW_TRACE(Module::D3D9, "DrawIndexedPrimitive", "%d, %d, %u, %u, %u, %u", PrimitiveType, BaseVertexIndex,
            MinVertexIndex, NumVertices, startIndex, primCount);
   IndexedDraw draw;
   draw.count = indexCountOf(PrimitiveType, primCount, &draw.mode);
   draw.baseVertex = BaseVertexIndex;
   draw.startIndex = startIndex;
   if (!inScene_) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: called outside BeginScene/EndScene");
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive", "called outside BeginScene/EndScene");
     return D3DERR_INVALIDCALL;
   }
   if (draw.count == 0 || primCount == 0 || NumVertices == 0) return D3DERR_INVALIDCALL;
@@ -267,7 +267,7 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   std::string why;
   hr = bindVertexInputs(*program, &why);
   if (FAILED(hr)) {
-    reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive", "%s", why.c_str());
     return hr;
   }
   glUseProgram(program->gl);

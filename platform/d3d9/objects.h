@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "../kernel32/layer_support.h"
 #include "com_object.h"
-#include "diag.h"
 #include "gl.h"
 #include "shader_code.h"
 

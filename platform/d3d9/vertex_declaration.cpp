@@ -31,7 +31,7 @@ bool attribFormat(BYTE type, AttribFormat *f) {
 
 HRESULT STDMETHODCALLTYPE Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 *pVertexElements,
                                                           IDirect3DVertexDeclaration9 **ppDecl) {
-  GW_TRACE(Module::D3D9, "CreateVertexDeclaration(%p)", static_cast<const void *>(pVertexElements));
+  GW_TRACE(Module::D3D9, "CreateVertexDeclaration", "%p", static_cast<const void *>(pVertexElements));
   if (!ppDecl) return D3DERR_INVALIDCALL;
   *ppDecl = nullptr;
   if (!pVertexElements) return D3DERR_INVALIDCALL;
@@ -44,11 +44,11 @@ HRESULT STDMETHODCALLTYPE Device::CreateVertexDeclaration(const D3DVERTEXELEMENT
     if (e.Stream >= kStreams || e.Usage > D3DDECLUSAGE_SAMPLE || e.UsageIndex > 15) return D3DERR_INVALIDCALL;
     if (!attribFormat(e.Type, &format)) {
       if (e.Type == D3DDECLTYPE_UDEC3 || e.Type == D3DDECLTYPE_DEC3N)
-        reportOnce(Module::D3D9, "CreateVertexDeclaration: UDEC3 and DEC3N elements are not supported");
+        diagOnce(Module::D3D9, "CreateVertexDeclaration", "UDEC3 and DEC3N elements are not supported");
       return D3DERR_INVALIDCALL;
     }
     if (e.Method != D3DDECLMETHOD_DEFAULT) {
-      reportOnce(Module::D3D9, "CreateVertexDeclaration: tessellation methods are not supported");
+      diagOnce(Module::D3D9, "CreateVertexDeclaration", "tessellation methods are not supported");
       return D3DERR_INVALIDCALL;
     }
     for (const D3DVERTEXELEMENT9 &other : elements)
@@ -79,7 +79,7 @@ VertexDeclaration *Device::declarationForFvf(DWORD fvf, HRESULT *hr) {
     case D3DFVF_XYZ: add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12); break;
     case D3DFVF_XYZW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0, 16); break;
     case D3DFVF_XYZRHW: add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 16); break;
-    default: reportOnce(Module::D3D9, "SetFVF: blended positions are not supported"); return nullptr;
+    default: diagOnce(Module::D3D9, "SetFVF", "blended positions are not supported"); return nullptr;
   }
   if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
   if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4);
@@ -108,7 +108,7 @@ VertexDeclaration *Device::declarationForFvf(DWORD fvf, HRESULT *hr) {
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetFVF(DWORD FVF) {
-  GW_TRACE(Module::D3D9, "SetFVF(0x%x)", FVF);
+  GW_TRACE(Module::D3D9, "SetFVF", "0x%x", FVF);
   if (FVF == 0) {
     rebind(declaration_, static_cast<VertexDeclaration *>(nullptr));
     fvf_ = 0;
@@ -129,7 +129,7 @@ HRESULT STDMETHODCALLTYPE Device::GetFVF(DWORD *pFVF) {
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *pDecl) {
-  GW_TRACE(Module::D3D9, "SetVertexDeclaration(%p)", static_cast<void *>(pDecl));
+  GW_TRACE(Module::D3D9, "SetVertexDeclaration", "%p", static_cast<void *>(pDecl));
   VertexDeclaration *declaration = static_cast<VertexDeclaration *>(pDecl);
   if (declaration && declaration->device() != this) return D3DERR_INVALIDCALL;
   rebind(declaration_, declaration);

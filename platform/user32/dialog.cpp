@@ -260,7 +260,7 @@ using namespace glintwork;
 extern "C" {
 
 LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", static_cast<void *>(dialog), message);
+  GW_TRACE(Module::User32, "DefDlgProcW", "%p 0x%04x", static_cast<void *>(dialog), message);
   CallScope scope;
   Window *w = findWindow(dialog);
   if (!w) return 0;
@@ -282,14 +282,14 @@ LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc,
                                LPARAM param) {
-  GLINTWORK_TRACE("user32", "template %s owner %p", nameForMessage(templateName).c_str(),
-                  static_cast<void *>(owner));
+  GW_TRACE(Module::User32, "CreateDialogParamW", "template %s owner %p", nameForMessage(templateName).c_str(),
+           static_cast<void *>(owner));
   CallScope scope;
   registerUser32Classes();
   if (owner && !checkWindow(owner, "CreateDialogParamW")) return nullptr;
   HRSRC res = FindResourceW(instance, templateName, RT_DIALOG);
   if (!res) {
-    diag("user32", "CreateDialogParamW", "no dialog template %s", nameForMessage(templateName).c_str());
+    diag(Module::User32, "CreateDialogParamW", "no dialog template %s", nameForMessage(templateName).c_str());
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
@@ -297,7 +297,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   DWORD size = SizeofResource(instance, res);
   std::optional<DialogTemplate> t = parseTemplate(bytes, size);
   if (!t) {
-    diag("user32", "CreateDialogParamW", "malformed dialog template %s",
+    diag(Module::User32, "CreateDialogParamW", "malformed dialog template %s",
          nameForMessage(templateName).c_str());
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -325,7 +325,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   HWND dialog = CreateWindowExW(t->exStyle, cls, t->title.c_str(), style, x, y, outer.right - outer.left,
                                 outer.bottom - outer.top, owner, nullptr, instance, nullptr);
   if (!dialog) {
-    diag("user32", "CreateDialogParamW", "the dialog window could not be created");
+    diag(Module::User32, "CreateDialogParamW", "the dialog window could not be created");
     return nullptr;
   }
   setFontFor(dialog, font);
@@ -335,7 +335,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
   for (const DialogItem &item : t->items) {
     LPCWSTR itemClass = item.className.empty() ? ordinalClassName(item.classOrdinal) : item.className.c_str();
     if (!itemClass) {
-      diag("user32", "CreateDialogParamW", "control %d has the unknown class ordinal 0x%04x",
+      diag(Module::User32, "CreateDialogParamW", "control %d has the unknown class ordinal 0x%04x",
            static_cast<int>(item.id), item.classOrdinal);
       DestroyWindow(dialog);
       return nullptr;
@@ -346,7 +346,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
                                    instance, nullptr);
     if (!findWindow(dialog)) return nullptr;
     if (!control) {
-      diag("user32", "CreateDialogParamW", "control %d of class %s could not be created",
+      diag(Module::User32, "CreateDialogParamW", "control %d of class %s could not be created",
            static_cast<int>(item.id), nameForMessage(itemClass).c_str());
       DestroyWindow(dialog);
       return nullptr;
@@ -365,7 +365,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
 }
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
-  GLINTWORK_TRACE("user32", "%p %d", static_cast<void *>(dialog), id);
+  GW_TRACE(Module::User32, "GetDlgItem", "%p %d", static_cast<void *>(dialog), id);
   Window *w = checkWindow(dialog, "GetDlgItem");
   if (!w) return nullptr;
   for (HWND c : w->children) {
@@ -377,18 +377,19 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
 }
 
 LRESULT WINAPI SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p %d 0x%04x", static_cast<void *>(dialog), id, message);
+  GW_TRACE(Module::User32, "SendDlgItemMessageW", "%p %d 0x%04x", static_cast<void *>(dialog), id, message);
   if (!checkWindow(dialog, "SendDlgItemMessageW")) return 0;
   HWND control = GetDlgItem(dialog, id);
   if (!control) {
-    diag("user32", "SendDlgItemMessageW", "no control %d in dialog %p", id, static_cast<void *>(dialog));
+    diag(Module::User32, "SendDlgItemMessageW", "no control %d in dialog %p", id,
+         static_cast<void *>(dialog));
     return 0;
   }
   return SendMessageW(control, message, wParam, lParam);
 }
 
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
-  GLINTWORK_TRACE("user32", "%p %d %u", static_cast<void *>(dialog), id, check);
+  GW_TRACE(Module::User32, "CheckDlgButton", "%p %d %u", static_cast<void *>(dialog), id, check);
   HWND control = GetDlgItem(dialog, id);
   if (!control) return FALSE;
   SendMessageW(control, BM_SETCHECK, check, 0);
@@ -398,16 +399,16 @@ BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
 // Dialog units to pixels through the dialog font's base units, as the template's
 // controls were placed.
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(dialog));
+  GW_TRACE(Module::User32, "MapDialogRect", "%p", static_cast<void *>(dialog));
   Window *w = checkWindow(dialog, "MapDialogRect");
   if (!w) return FALSE;
   if (w->windowClass->atom != 0x8002) {
-    diag("user32", "MapDialogRect", "window %p is not a dialog", static_cast<void *>(dialog));
+    diag(Module::User32, "MapDialogRect", "window %p is not a dialog", static_cast<void *>(dialog));
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   if (!rect) {
-    diag("user32", "MapDialogRect", "null rectangle");
+    diag(Module::User32, "MapDialogRect", "null rectangle");
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -420,7 +421,7 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
 }
 
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
-  GLINTWORK_TRACE("user32", "%p %d", static_cast<void *>(dialog), id);
+  GW_TRACE(Module::User32, "IsDlgButtonChecked", "%p %d", static_cast<void *>(dialog), id);
   HWND control = GetDlgItem(dialog, id);
   if (!control) return 0;
   return static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0));

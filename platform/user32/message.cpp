@@ -341,7 +341,7 @@ extern "C" {
 
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) {
-    diag("user32", "PeekMessageW", "null message pointer");
+    diag(Module::User32, "PeekMessageW", "null message pointer");
     return FALSE;
   }
   if (window && window != reinterpret_cast<HWND>(-1) && !checkWindow(window, "PeekMessageW")) return FALSE;
@@ -354,8 +354,8 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     if (!inRange(it->message, filterMin, filterMax) || !forWindow(window, it->hwnd)) continue;
     *msg = *it;
     if (remove) q.erase(it);
-    GLINTWORK_TRACE("user32", "%p 0x%04x%s", static_cast<void *>(msg->hwnd), msg->message,
-                    remove ? "" : " (left queued)");
+    GW_TRACE(Module::User32, "PeekMessageW", "%p 0x%04x%s", static_cast<void *>(msg->hwnd), msg->message,
+             remove ? "" : " (left queued)");
     return TRUE;
   }
   if (quitPosted && inRange(WM_QUIT, filterMin, filterMax)) {
@@ -364,7 +364,7 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     msg->wParam = static_cast<WPARAM>(quitCode);
     msg->time = GetTickCount();
     if (remove) quitPosted = false;
-    GLINTWORK_TRACE("user32", "WM_QUIT %d%s", quitCode, remove ? "" : " (left queued)");
+    GW_TRACE(Module::User32, "PeekMessageW", "WM_QUIT %d%s", quitCode, remove ? "" : " (left queued)");
     return TRUE;
   }
   if (inRange(WM_PAINT, filterMin, filterMax))
@@ -375,7 +375,7 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
       msg->hwnd = h;
       msg->message = WM_PAINT;
       msg->time = GetTickCount();
-      GLINTWORK_TRACE("user32", "%p WM_PAINT", static_cast<void *>(h));
+      GW_TRACE(Module::User32, "PeekMessageW", "%p WM_PAINT", static_cast<void *>(h));
       return TRUE;
     }
   // An empty queue gives up the rest of this time slice: a caller that polls
@@ -386,9 +386,9 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
 }
 
 BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetMessageW", "%p", static_cast<void *>(window));
   if (!msg) {
-    diag("user32", "GetMessageW", "null message pointer");
+    diag(Module::User32, "GetMessageW", "null message pointer");
     return -1;
   }
   while (!PeekMessageW(msg, window, filterMin, filterMax, PM_REMOVE)) {
@@ -401,7 +401,7 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) 
 }
 
 BOOL WINAPI TranslateMessage(const MSG *msg) {
-  GLINTWORK_TRACE("user32", "0x%04x", msg ? msg->message : 0u);
+  GW_TRACE(Module::User32, "TranslateMessage", "0x%04x", msg ? msg->message : 0u);
   if (!msg) return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_SYSKEYDOWN &&
       msg->message != WM_SYSKEYUP)
@@ -426,10 +426,10 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG *msg) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", msg ? static_cast<void *>(msg->hwnd) : nullptr,
-                  msg ? msg->message : 0u);
+  GW_TRACE(Module::User32, "DispatchMessageW", "%p 0x%04x", msg ? static_cast<void *>(msg->hwnd) : nullptr,
+           msg ? msg->message : 0u);
   if (!msg) {
-    diag("user32", "DispatchMessageW", "null message pointer");
+    diag(Module::User32, "DispatchMessageW", "null message pointer");
     return 0;
   }
   if (!msg->hwnd) return 0;
@@ -444,21 +444,21 @@ LRESULT WINAPI DispatchMessageW(const MSG *msg) {
 }
 
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", static_cast<void *>(window), message);
+  GW_TRACE(Module::User32, "PostMessageW", "%p 0x%04x", static_cast<void *>(window), message);
   if (window && !checkWindow(window, "PostMessageW")) return FALSE;
   postMessage(window, message, wParam, lParam);
   return TRUE;
 }
 
 LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", static_cast<void *>(window), message);
+  GW_TRACE(Module::User32, "SendMessageW", "%p 0x%04x", static_cast<void *>(window), message);
   if (!checkWindow(window, "SendMessageW")) return 0;
   CallScope scope;
   return sendMessage(window, message, wParam, lParam);
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-  GLINTWORK_TRACE("user32", "%d", exitCode);
+  GW_TRACE(Module::User32, "PostQuitMessage", "%d", exitCode);
   quitPosted = true;
   quitCode = exitCode;
 }
