@@ -175,7 +175,10 @@ void showHostWindow(Window &w) {
   }
   w.hostShown = true;
   describeToManager(w.sdl, managerHintsFor(w));
-  if (!windowManagerRuns(w.sdl)) {
+  // A manager that never says how it frames windows (weston's X window manager)
+  // is asked once; after that its windows keep Win32's frame without waiting.
+  static bool managerSilent = false;
+  if (managerSilent || !windowManagerRuns(w.sdl)) {
     SDL_ShowWindow(w.sdl);
     return;
   }
@@ -189,12 +192,15 @@ void showHostWindow(Window &w) {
   // The frame the manager really gave, once it has framed the window; a manager
   // that does not answer the request before mapping says it now.
   FrameExtents after;
-  if (managerFrameExtents(w.sdl, false, known ? 0 : kFrameWaitMs, after) && !sameExtents(w.hostFrame, after)) {
-    adoptManagerFrame(w, after);
-    applyTopLevelGeometry(w);
+  if (managerFrameExtents(w.sdl, false, known ? 0 : kFrameWaitMs, after)) {
+    if (!known || !sameExtents(w.hostFrame, after)) {
+      adoptManagerFrame(w, after);
+      applyTopLevelGeometry(w);
+    }
   } else if (!known) {
-    diagOnce(Module::User32, "ShowWindow",
-             "the window manager did not say how it frames windows; Win32's frame is assumed");
+    managerSilent = true;
+    GW_TRACE(Module::User32, "ShowWindow",
+             "the window manager does not say how it frames windows; Win32's frame is kept");
   }
 }
 

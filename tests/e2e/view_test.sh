@@ -174,6 +174,13 @@ echo "$errors" | sed 's/^/  | /'
 check "the compiler's messages name the file, line and column" \
   grep -Eq '^hlsl.blinnphong\.vsh\([0-9]+,[0-9]+\): error' <<<"$errors"
 check "one box" test "$({ tail -c +"$((mark + 1))" "$log" || true; } | grep -c '^trace: user32: MessageBoxW:')" = 1
+if [ "$boxed" = 1 ] && [ -n "$wm" ]; then
+  # Under a manager the box belongs to the main window and is modal for it.
+  [ -n "$box" ] || box=$(xsession_window "Shaders not rebuilt" "$DEMO_PID" "$log") || box=
+  check "the box is transient for the main window" \
+    test "$(xprop -id "$box" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')" = "$(printf '0x%x' "$main")"
+  check "the box is modal" grep -qx _NET_WM_STATE_MODAL <(wm_atoms "$box" _NET_WM_STATE)
+fi
 if [ -n "$box" ]; then
   echo "the box stands on the screen; Return answers it"
   xsession_focus "$box"
