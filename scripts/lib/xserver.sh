@@ -160,7 +160,8 @@ xsession_watch() {
     grep -q '^PropertyNotify' "$1" && return 0
     sleep 0.1
   done
-  echo "xsession: the recording of the screen's windows did not start" >&2
+  echo "xsession: the recording of the screen's windows did not start (xev wrote: $(head -c 300 "$1");" \
+    "$DISPLAY $(xdotool getdisplaygeometry >/dev/null 2>&1 && echo answers || echo does not answer))" >&2
   return 1
 }
 
