@@ -10,7 +10,7 @@
 # below are the one place that knows the trace's wording.
 DEMO_TRACE_CREATED='^trace: user32: CreateWindowExW: created '
 DEMO_TRACE_DISPATCHED='^trace: user32: DispatchMessageW: '
-DEMO_TRACE_PRESENTED='^trace: d3d9: Present[(]'
+DEMO_TRACE_PRESENTED='^trace: d3d9: Present: '
 
 # Glintwork's two windows.
 GLINTWORK_MAIN_TITLE="[Interactive Demo Application] - Glintwork"
