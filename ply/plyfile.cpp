@@ -1476,32 +1476,40 @@ struct PropertyPlan {
 constexpr uint32_t kRunBytes = 1024;
 
 // A description's fields that its plan depends on (everything but the name) and
-// its store flag, as compared on every record. A scalar's plan uses the first
-// four fields and the flag; a list's all of them.
+// its store flag, as compared on every record, two 32-bit fields to a word. A
+// scalar's plan uses the first two words and the flag; a list's all of them.
+inline uint64_t fields(int32_t low, int32_t high) {
+  return static_cast<uint32_t>(low) | uint64_t{static_cast<uint32_t>(high)} << 32;
+}
+inline uint64_t fields(PlyValueType low, PlyValueType high) {
+  return fields(static_cast<int32_t>(low), static_cast<int32_t>(high));
+}
+
 struct Planned {
-  PlyValueType value_type, stored_type;
-  int32_t stored_offset, list_flag;
-  PlyValueType count_type, stored_count_type;
-  int32_t stored_count_offset;
+  uint64_t types;        // value_type, stored_type
+  uint64_t place;        // stored_offset, list_flag
+  uint64_t count_types;  // count_type, stored_count_type
+  int32_t count_offset;  // stored_count_offset
   unsigned char flag;
+  bool list;
 };
 
 inline Planned planned_of(const PlyPropertyDesc &d, unsigned char flag) {
-  return Planned{d.value_type,        d.stored_type, d.stored_offset, d.list_flag, d.count_type,
-                 d.stored_count_type, d.stored_count_offset, flag};
+  return Planned{fields(d.value_type, d.stored_type),
+                 fields(d.stored_offset, d.list_flag),
+                 fields(d.count_type, d.stored_count_type),
+                 d.stored_count_offset,
+                 flag,
+                 d.list_flag != 0};
 }
 
 // Whether the description (and its flag) still is what the plan was made from.
 inline bool still_planned(const Planned &seen, const PlyPropertyDesc &d, unsigned char flag) {
-  uint32_t differ = (static_cast<uint32_t>(d.value_type) ^ static_cast<uint32_t>(seen.value_type)) |
-                    (static_cast<uint32_t>(d.stored_type) ^ static_cast<uint32_t>(seen.stored_type)) |
-                    (static_cast<uint32_t>(d.stored_offset) ^ static_cast<uint32_t>(seen.stored_offset)) |
-                    (static_cast<uint32_t>(d.list_flag) ^ static_cast<uint32_t>(seen.list_flag)) |
-                    static_cast<uint32_t>(flag ^ seen.flag);
-  if (seen.list_flag != 0)
-    differ |= (static_cast<uint32_t>(d.count_type) ^ static_cast<uint32_t>(seen.count_type)) |
-              (static_cast<uint32_t>(d.stored_count_type) ^ static_cast<uint32_t>(seen.stored_count_type)) |
-              (static_cast<uint32_t>(d.stored_count_offset) ^ static_cast<uint32_t>(seen.stored_count_offset));
+  uint64_t differ = (fields(d.value_type, d.stored_type) ^ seen.types) |
+                    (fields(d.stored_offset, d.list_flag) ^ seen.place) | static_cast<uint64_t>(flag ^ seen.flag);
+  if (seen.list)
+    differ |= (fields(d.count_type, d.stored_count_type) ^ seen.count_types) |
+              static_cast<uint32_t>(d.stored_count_offset ^ seen.count_offset);
   return differ == 0;
 }
 
@@ -2133,7 +2141,8 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   }
 }
 
-static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+[[gnu::always_inline]] static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element,
+                                                                 void *record) {
   const Plan &plan = plan_for(reader, element);
   unsigned char *base = static_cast<unsigned char *>(record);
   bool reverse = reader->encoding != ply_host_encoding;
