@@ -46,7 +46,7 @@ constexpr int32_t kCommonDeviceVertices = 16777216;
 // How long a header of a file the user hands over may be (and any one record
 // line of its ascii body): real headers take a few kilobytes; /dev/zero, or a
 // file of zeros, is refused after this much instead of being read to its end.
-constexpr size_t kUserLineLimit = size_t{1} << 22;  // 4 MiB
+constexpr size_t kUserLineLimit = size_t{1} << 20;  // 1 MiB
 
 // Why an import failed, for tools that explain it.
 enum class MeshImportFault {

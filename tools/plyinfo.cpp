@@ -62,9 +62,11 @@ bool isSpecialFile(const char *path) {
   return stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
-void printHeaderOf(const char *path) {
+// Prints what the header declares; false, with the reason, when the reader
+// refused it as one that does not end (the imports would only read it again).
+bool printHeaderOf(const char *path, std::string *refusal) {
   FILE *stream = openMeshFile(path);
-  if (stream == nullptr) return;
+  if (stream == nullptr) return true;
   int count = 0;
   char **names = nullptr;
   PlyReadOptions options;
@@ -78,10 +80,11 @@ void printHeaderOf(const char *path) {
       std::free(names);
       ply_release_reader(reader);
     }
-  } catch (const PlyFailure &) {
-    // Told by the imports below.
+  } catch (const PlyFailure &failure) {
+    *refusal = failure.what();
   }
   std::fclose(stream);
+  return refusal->empty();
 }
 
 // One import of the file; true when it succeeds. `as` names the kind of mesh.
@@ -116,7 +119,12 @@ bool inspect(const char *path) {
     std::printf("  does not open as the user's mesh: the file is not a regular file\n");
     return false;
   }
-  printHeaderOf(path);
+  std::string refusal;
+  if (!printHeaderOf(path, &refusal)) {
+    std::printf("  does not import: %s\n", refusal.c_str());
+    std::printf("  does not open as the user's mesh: %s\n", refusal.c_str());
+    return false;
+  }
   std::fflush(stdout);
 
   // The catalogue's import, except that a damaged body is told, not the end of the run.

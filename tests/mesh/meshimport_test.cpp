@@ -629,7 +629,7 @@ TEST_F(MeshImport, RefusesAUsersFileWithTheNumbersItHolds) {
            "property list uchar int vertex_indices\nend_header\n0 0\n1 0\n0 1\n3 0 1 2\n",
        "the \"vertex\" element has no \"z\" coordinate"},
       {"a header that does not end", ascii + "comment " + std::string(kUserLineLimit, 'c') + "\n" + vertices3,
-       "ply_open_header: the header has not ended within its first 4194304 bytes"},
+       "ply_open_header: the header has not ended within its first 1048576 bytes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -651,8 +651,9 @@ TEST_F(MeshImport, RefusesAUsersFileWithTheNumbersItHolds) {
   EXPECT_TRUE(doubles.ok) << doubles.reason;
 }
 
-#if defined(__GLIBC__)
-// The bytes a process holds on its heap, by glibc's own count.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The bytes a process holds on its heap, by glibc's own count (AddressSanitizer
+// keeps a heap of its own, which glibc does not count).
 size_t heapInUse() {
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;

@@ -124,9 +124,9 @@ TEST(PlyInfo, RefusesFilesThatNeverEndAHeader) {
   };
   const Case cases[] = {
       {"/dev/zero", "the file is not a regular file"},
-      {sparse("zeros.ply", ""), "ply_open_header: the header has not ended within its first 4194304 bytes"},
+      {sparse("zeros.ply", ""), "ply_open_header: the header has not ended within its first 1048576 bytes"},
       {sparse("ply-zeros.ply", "ply\n"),
-       "ply_open_header: the header has not ended within its first 4194304 bytes"},
+       "ply_open_header: the header has not ended within its first 1048576 bytes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
