@@ -79,13 +79,13 @@ shot() {  # shot <name>: the main window's client area
   echo "$artifacts/open-$1.png"
 }
 
-# plyinfo's one line for a file that does not import (its last line), or the
-# reader's message for a damaged body.
+# plyinfo's one line for a file that does not open as the user's mesh (its last line).
 plyinfo_reason() {
   local out
   out=$("$plyinfo" "$1" 2>&1 || true)
   out=$(tail -n 1 <<<"$out")
-  echo "${out#  does not import: }"
+  local prefix="  does not open as the user's mesh: "
+  echo "${out#"$prefix"}"
 }
 
 # The box waits for its button: a person reads it and presses Return. Its picture,
