@@ -91,10 +91,6 @@ bool ensureVideo(const char *function) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Layer-drawn windows are painted through the display's own framebuffer. SDL's
-  // default on X11, a GL texture, would destroy and make again the X window the
-  // window manager was told about the first time the window is painted.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A display that is there can still refuse a connection for a moment (seen under
   // a busy Xvfb: SDL says "x11 not available" and the next attempt from the same
   // process connects), so a failed start is tried again for about half a second.
@@ -110,6 +106,13 @@ bool ensureVideo(const char *function) {
   // and a program would run on with windows nobody can see. Without a display the
   // layer works only when asked to (SDL_VIDEODRIVER=offscreen or dummy).
   const char *chosen = SDL_GetCurrentVideoDriver();
+  // SDL would draw a window surface on X11 through its GPU renderer, and making
+  // that renderer for a window created without OpenGL makes SDL destroy the X
+  // window and create another: a layer-drawn window (a dialog, a message box)
+  // painted for the first time after it is shown would change its X window, and
+  // take the keyboard focus, under whoever holds the first. X11 draws a window
+  // surface itself (shared memory images); other drivers have only the renderer.
+  if (chosen && std::strcmp(chosen, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   bool windowless = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
   if (windowless && !(asked && std::strstr(asked, chosen))) {

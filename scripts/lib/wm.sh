@@ -1,5 +1,5 @@
 # A window manager on the private X server: the desktop users have. Sourced by the
-# end-to-end tests after scripts/lib/xsession.sh; the tests run on bare Xvfb when
+# end-to-end tests after scripts/lib/xserver.sh; the tests run on bare Xvfb when
 # no manager is asked for.
 #
 # wm_start NAME starts openbox or xfwm4 on $DISPLAY and waits until it manages the
