@@ -69,6 +69,8 @@ start_program() {
 # in the one X window it keeps until it is answered.
 check_one_window() {
   xsession_watch_stop
+  # A manager maps its own frames on the screen; the windows inside them are not seen.
+  [ -z "$wm" ] || return 0
   echo "$2: X windows mapped: $(xsession_watched "$1" MapNotify | tr '\n' ' ')(the box: $BOX)"
   check "$2: the program shows one X window, the box's, and keeps it" \
     test "$(xsession_watched "$1" MapNotify | tr '\n' ' ')" = "$BOX "
