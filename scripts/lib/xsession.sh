@@ -89,10 +89,12 @@ xsession_report() {
 
 # The X window whose title is exactly $1, waiting up to 30 s for it to appear. With
 # a process id ($2) it stops waiting as soon as that process ends; on failure it
-# reports (see xsession_report, $3 is the program's log file).
+# reports (see xsession_report, $3 is the program's log file). A fourth argument,
+# an extended regular expression, is the title to match instead ($1 then only
+# names it in the report).
 xsession_window() {
-  local title=$1 pid=${2:-} log=${3:-} id="" deadline=$((SECONDS + 30)) pattern
-  pattern="^$(printf '%s' "$title" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
+  local title=$1 pid=${2:-} log=${3:-} id="" deadline=$((SECONDS + 30)) pattern=${4:-}
+  [ -n "$pattern" ] || pattern="^$(printf '%s' "$title" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
   while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && break
@@ -178,8 +180,11 @@ load_stop() {
   LOAD_PIDS=()
 }
 
-# Glintwork's two windows.
+# Glintwork's two windows. The main window's caption is its title, or names the
+# file opened on the command line with its size ("torus.ply — 1,024 vertices,
+# 2,048 faces"); either may carry a failed shader build's status behind it.
 GLINTWORK_MAIN_TITLE="[Interactive Demo Application] - Glintwork"
+GLINTWORK_MAIN_PATTERN='^(\[Interactive Demo Application\] - Glintwork|.* [0-9,]+ vertices, [0-9,]+ faces)( .*)?$'
 GLINTWORK_PANEL_TITLE="Illumination settings"
 
 # Starts ./glintwork from the current folder on the private X server, whatever the
@@ -206,7 +211,7 @@ demo_launch() {
       env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" >"$log" 2>&1 &
     fi
     DEMO_PID=$!
-    if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log") &&
+    if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log" "$GLINTWORK_MAIN_PATTERN") &&
       DEMO_PANEL=$(xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log"); then
       demo_measure_dialog_font
       return
