@@ -45,7 +45,8 @@ bool registerMainWindowClass(HINSTANCE instance) {
 HWND createMainWindow(HINSTANCE instance) {
   return CreateWindowExW(WS_EX_CLIENTEDGE, L"myWindowClass", mainWindowTitle,
                          WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                         CW_USEDEFAULT, mainWindowWidth, mainWindowHeight, nullptr, nullptr, instance, nullptr);
+                         CW_USEDEFAULT, mainWindowWidth, mainWindowHeight, nullptr, nullptr, instance,
+                         nullptr);
 }
 
 bool setUpRenderer(Renderer &renderer) {

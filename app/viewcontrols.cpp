@@ -45,8 +45,8 @@ void rebuildShaders(HWND window, Renderer &renderer) {
 // when the wheel or Home last moved it) by the pointer's whole way since, so that
 // moves adding up to nothing put the eye back bit for bit.
 struct Drag {
-  POINT from;             // the pointer when the eye stood at `eyeFrom`
-  POINT last;             // the pointer's last client position
+  POINT from;  // the pointer when the eye stood at `eyeFrom`
+  POINT last;  // the pointer's last client position
   D3DXVECTOR3 eyeFrom;
 };
 
@@ -106,7 +106,8 @@ bool viewMouse(HWND window, Renderer &renderer, UINT message, WPARAM wParam, LPA
       }
       drag.last = clientPoint(lParam);
       // The mesh follows the pointer: right turns its front to the right, down tips its top forward.
-      orbitCameraFrom(renderer, drag.eyeFrom, -radiansPerPixel * static_cast<float>(drag.last.x - drag.from.x),
+      orbitCameraFrom(renderer, drag.eyeFrom,
+                      -radiansPerPixel * static_cast<float>(drag.last.x - drag.from.x),
                       radiansPerPixel * static_cast<float>(drag.last.y - drag.from.y));
       return true;
     }

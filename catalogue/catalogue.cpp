@@ -33,10 +33,9 @@ bool createMeshBuffers(Renderer &renderer, const std::vector<std::string> &paths
     if (!importPlyMesh(path.c_str(), &mesh.vertices, &mesh.vertexCount, &mesh.faces, &mesh.faceCount)) {
       return false;
     }
-    MeshBuffers *buffers = makeMeshBuffers(renderer.device, mesh.vertices, mesh.vertexCount, mesh.faceCount, false,
-                                           [&mesh](void *indices) {
-                                             writeFirstTriangles(mesh, static_cast<uint16_t *>(indices));
-                                           });
+    MeshBuffers *buffers = makeMeshBuffers(
+        renderer.device, mesh.vertices, mesh.vertexCount, mesh.faceCount, false,
+        [&mesh](void *indices) { writeFirstTriangles(mesh, static_cast<uint16_t *>(indices)); });
     if (buffers == nullptr) {
       return false;
     }

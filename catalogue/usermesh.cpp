@@ -111,8 +111,8 @@ void writeFans(const ImportedMesh &mesh, Index *out) {
 MeshBuffers *createBuffers(IDirect3DDevice9 *device, const ImportedMesh &mesh, int64_t triangles) {
   // Up to 65,536 vertices 16-bit indices reach them all, as in the catalogue.
   const bool wideIndices = mesh.vertexCount > kMaxMeshVertices;
-  return makeMeshBuffers(device, mesh.vertices, mesh.vertexCount, static_cast<int32_t>(triangles), wideIndices,
-                         [&mesh, wideIndices](void *indices) {
+  return makeMeshBuffers(device, mesh.vertices, mesh.vertexCount, static_cast<int32_t>(triangles),
+                         wideIndices, [&mesh, wideIndices](void *indices) {
                            if (wideIndices) {
                              writeFans(mesh, static_cast<uint32_t *>(indices));
                            } else {

@@ -33,8 +33,9 @@ MeshBuffers *makeMeshBuffers(IDirect3DDevice9 *device, const void *vertices, int
   auto *buffers = new MeshBuffers{nullptr, nullptr, vertexCount, triangles};
   const UINT indexSize = wideIndices ? sizeof(uint32_t) : sizeof(uint16_t);
   const bool made =
-      SUCCEEDED(device->CreateVertexBuffer(static_cast<UINT>(vertexCount) * meshVertexStride, D3DUSAGE_WRITEONLY,
-                                           meshVertexFormat, D3DPOOL_MANAGED, &buffers->vertexBuffer, nullptr)) &&
+      SUCCEEDED(device->CreateVertexBuffer(static_cast<UINT>(vertexCount) * meshVertexStride,
+                                           D3DUSAGE_WRITEONLY, meshVertexFormat, D3DPOOL_MANAGED,
+                                           &buffers->vertexBuffer, nullptr)) &&
       buffers->vertexBuffer != nullptr &&
       SUCCEEDED(device->CreateIndexBuffer(static_cast<UINT>(triangles) * 3 * indexSize, D3DUSAGE_WRITEONLY,
                                           wideIndices ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED,

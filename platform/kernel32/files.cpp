@@ -35,7 +35,7 @@ DWORD notFoundError(const std::string &path) {
   struct stat folder;
   const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
   return stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                                        : ERROR_PATH_NOT_FOUND;
+                                                                       : ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace

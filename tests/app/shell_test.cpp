@@ -46,8 +46,9 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 (std::string("glintwork-shell-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        fs::temp_directory_path() /
+        (std::string("glintwork-shell-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_ / "hlsl");
     fs::copy(fs::path(GLINTWORK_HLSL_DIR) / "blinnphong.vsh", directory_ / "hlsl" / "blinnphong.vsh");
@@ -61,8 +62,9 @@ class ShellTest : public ::testing::Test {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = L"shellTestWindow";
     RegisterClassExW(&windowClass);  // once for the whole run; later calls fail harmlessly
-    window_ = CreateWindowExW(0, L"shellTestWindow", mainWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0,
-                              backBufferWidth, backBufferHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ =
+        CreateWindowExW(0, L"shellTestWindow", mainWindowTitle, WS_OVERLAPPEDWINDOW, 0, 0, backBufferWidth,
+                        backBufferHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
 
     renderer_.device = &device_;
@@ -115,12 +117,14 @@ TEST_F(ShellTest, AChangedSourceIsRebuiltOnceAfterItSettlesWithTheIlluminationIt
   } cases[] = {
       {"rewritten in place", {{0, [&] { write("hlsl/blinnphong.psh", saved); }}}},
       {"a new file renamed over it",
-       {{0, [&] {
-          write("hlsl/blinnphong.psh.new", saved);
-          fs::rename("hlsl/blinnphong.psh.new", "hlsl/blinnphong.psh");
-        }}}},
+       {{0,
+         [&] {
+           write("hlsl/blinnphong.psh.new", saved);
+           fs::rename("hlsl/blinnphong.psh.new", "hlsl/blinnphong.psh");
+         }}}},
       {"removed, then written again a little later",
-       {{0, [&] { fs::remove("hlsl/blinnphong.psh"); }}, {150, [&] { write("hlsl/blinnphong.psh", saved); }}}},
+       {{0, [&] { fs::remove("hlsl/blinnphong.psh"); }},
+        {150, [&] { write("hlsl/blinnphong.psh", saved); }}}},
       {"written in two steps",
        {{0, [&] { write("hlsl/blinnphong.psh", saved.substr(0, 40)); }},
         {250, [&] { write("hlsl/blinnphong.psh", saved); }}}},
@@ -184,14 +188,17 @@ TEST_F(ShellTest, AFailedBuildKeepsTheRunningPairAndShowsItsStatusInTheCaptionUn
 }
 
 TEST(CaptionText, NamesTheFileAndItsSizeAndShortensTheStatus) {
-  EXPECT_EQ(openedMeshCaption("data\\bunny.ply", 35947, 69451), L"bunny.ply \u2014 35,947 vertices, 69,451 faces");
-  EXPECT_EQ(openedMeshCaption("/home/me/scans/a.ply", 1000000, 999), L"a.ply \u2014 1,000,000 vertices, 999 faces");
+  EXPECT_EQ(openedMeshCaption("data\\bunny.ply", 35947, 69451),
+            L"bunny.ply \u2014 35,947 vertices, 69,451 faces");
+  EXPECT_EQ(openedMeshCaption("/home/me/scans/a.ply", 1000000, 999),
+            L"a.ply \u2014 1,000,000 vertices, 999 faces");
   EXPECT_EQ(openedMeshCaption("cube.ply", 8, 6), L"cube.ply \u2014 8 vertices, 6 faces");
   EXPECT_EQ(shaderStatus("hlsl\\blinnphong.psh(12,5): warning X3206: implicit truncation\n"
                          "hlsl\\blinnphong.psh(14,1): error X3000: syntax error\n"),
             L"blinnphong.psh(14,1): error X3000: syntax error");
-  const std::wstring cut = shaderStatus("hlsl\\blinnphong.psh(12,5): error X3000: syntax error: unexpected token "
-                                        "'}' where a semicolon was expected\n");
+  const std::wstring cut = shaderStatus(
+      "hlsl\\blinnphong.psh(12,5): error X3000: syntax error: unexpected token "
+      "'}' where a semicolon was expected\n");
   EXPECT_EQ(cut.size(), 64u);
   EXPECT_EQ(cut.back(), L'\u2026');
   EXPECT_EQ(cut.compare(0, 34, L"blinnphong.psh(12,5): error X3000:"), 0);
@@ -205,7 +212,8 @@ const char *const cubeFile =
     "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 2 3 7 6\n4 1 2 6 5\n4 0 4 7 3\n";
 
 TEST_F(ShellTest, TheCaptionNamesTheOpenedFileUntilAKeyChoosesACatalogueMesh) {
-  for (int i = 0; i < openedMeshSlot; ++i) renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
+  for (int i = 0; i < openedMeshSlot; ++i)
+    renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
   write("cube.ply", cubeFile);
   openMeshFromCommandLine(window_, renderer_, "cube.ply");
   ASSERT_EQ(renderer_.currentMesh, openedMeshSlot);
@@ -215,8 +223,11 @@ TEST_F(ShellTest, TheCaptionNamesTheOpenedFileUntilAKeyChoosesACatalogueMesh) {
     WPARAM key;
     int32_t mesh;
     std::wstring caption;
-  } steps[] = {{'1', 0, mainWindowTitle}, {'9', openedMeshSlot, cube}, {'8', 7, mainWindowTitle},
-               {'A', 7, mainWindowTitle}, {'9', openedMeshSlot, cube}};
+  } steps[] = {{'1', 0, mainWindowTitle},
+               {'9', openedMeshSlot, cube},
+               {'8', 7, mainWindowTitle},
+               {'A', 7, mainWindowTitle},
+               {'9', openedMeshSlot, cube}};
   for (const Step &step : steps) {
     SendMessageW(window_, WM_KEYUP, step.key, 0);
     EXPECT_EQ(renderer_.currentMesh, step.mesh) << step.key;
@@ -225,7 +236,8 @@ TEST_F(ShellTest, TheCaptionNamesTheOpenedFileUntilAKeyChoosesACatalogueMesh) {
 }
 
 TEST_F(ShellTest, TheWaitCursorShowsFromTheOpeningUntilTheMeshIsDrawn) {
-  for (int i = 0; i < openedMeshSlot; ++i) renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
+  for (int i = 0; i < openedMeshSlot; ++i)
+    renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
   write("cube.ply", cubeFile);
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   openMeshFromCommandLine(window_, renderer_, "cube.ply");
