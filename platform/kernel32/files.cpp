@@ -45,7 +45,7 @@ using namespace glintwork;
 extern "C" {
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
-  GLINTWORK_TRACE("kernel32", "%s, %d", narrow(name).c_str(), static_cast<int>(level));
+  GW_TRACE(Module::Kernel32, "GetFileAttributesExW", "%s, %d", narrow(name).c_str(), static_cast<int>(level));
   if (level != GetFileExInfoStandard || information == nullptr || name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -47,7 +47,7 @@ void showOnHost(HCURSOR cursor) {
   if (sdlCursor != nullptr) {
     SDL_SetCursor(sdlCursor);
   } else {
-    diagOnce("user32", "SetCursor", "the video driver has no system cursors (%s)", SDL_GetError());
+    diagOnce(Module::User32, "SetCursor", "the video driver has no system cursors (%s)", SDL_GetError());
   }
   SDL_ShowCursor(SDL_ENABLE);
 }
@@ -57,32 +57,32 @@ void showOnHost(HCURSOR cursor) {
 extern "C" {
 
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
-  GLINTWORK_TRACE("user32", "%s", nameForMessage(name).c_str());
+  GW_TRACE(Module::User32, "LoadIconW", "%s", nameForMessage(name).c_str());
   ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
   if (!instance && IS_INTRESOURCE(name) && id >= 32512 && id <= 32518)
     return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x10000 + id));
-  diag("user32", "LoadIconW", "only the stock icons are available (asked for %s)",
+  diag(Module::User32, "LoadIconW", "only the stock icons are available (asked for %s)",
        nameForMessage(name).c_str());
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  GLINTWORK_TRACE("user32", "%s", nameForMessage(name).c_str());
+  GW_TRACE(Module::User32, "LoadCursorW", "%s", nameForMessage(name).c_str());
   ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
   if (!instance && IS_INTRESOURCE(name) && stockCursorId(id))
     return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(kStockCursorBase + id));
-  diag("user32", "LoadCursorW", "only the stock cursors are available (asked for %s)",
+  diag(Module::User32, "LoadCursorW", "only the stock cursors are available (asked for %s)",
        nameForMessage(name).c_str());
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(cursor));
+  GW_TRACE(Module::User32, "SetCursor", "%p", static_cast<void *>(cursor));
   const uintptr_t value = reinterpret_cast<uintptr_t>(cursor);
   if (cursor != nullptr && (value < kStockCursorBase || !stockCursorId(value - kStockCursorBase))) {
-    diag("user32", "SetCursor", "%p is not a cursor of LoadCursorW", static_cast<void *>(cursor));
+    diag(Module::User32, "SetCursor", "%p is not a cursor of LoadCursorW", static_cast<void *>(cursor));
     return currentCursor;
   }
   HCURSOR previous = currentCursor;
@@ -93,6 +93,9 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR WINAPI GetCursor(void) { return currentCursor; }
+HCURSOR WINAPI GetCursor(void) {
+  GW_TRACE(Module::User32, "GetCursor");
+  return currentCursor;
+}
 
 }  // extern "C"
