@@ -121,7 +121,7 @@ check "Home restores the starting picture exactly" test "$(image_difference "$st
 # they have settled, so the check waits for the new program and frames after it.
 wait_rebuilt() {  # wait_rebuilt <mark>: a pixel program made after the mark, then 2 frames
   local deadline=$((SECONDS + 30))
-  until { tail -c +"$(($1 + 1))" "$log" || true; } | grep -q '^trace: d3d9: CreatePixelShader('; do
+  until { tail -c +"$(($1 + 1))" "$log" || true; } | grep -q '^trace: d3d9: CreatePixelShader\b'; do
     [ $SECONDS -lt $deadline ] || { echo "no rebuild after the save" >&2; return 1; }
     kill -0 "$DEMO_PID" 2>/dev/null || return 1
     sleep 0.05
