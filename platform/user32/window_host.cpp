@@ -92,13 +92,19 @@ bool createHostWindow(Window &w) {
 
 // SDL hands X the title in UTF-8 through Xlib's text conversions, which convert
 // anything beyond ASCII only under a UTF-8 character locale; a Windows program never
-// sets a locale, so the title is given under one and the program's is put back.
+// sets a locale, so such a title is given under one and the program's is put back.
+// An ASCII title is given as it is, in the program's locale.
 void applyTopLevelTitle(Window &w) {
   if (!w.sdl) return;
+  const std::string title = narrow(w.text);
+  if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    SDL_SetWindowTitle(w.sdl, title.c_str());
+    return;
+  }
   const char *current = setlocale(LC_CTYPE, nullptr);
   const std::string programLocale = current ? current : "C";
   const bool utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  SDL_SetWindowTitle(w.sdl, narrow(w.text).c_str());
+  SDL_SetWindowTitle(w.sdl, title.c_str());
   if (utf8) setlocale(LC_CTYPE, programLocale.c_str());
 }
 
