@@ -2,9 +2,9 @@
 // refused when SDL could only fall back to a windowless driver nobody asked for;
 // the hidden SDL window behind each top-level window, sized to the client area
 // (with SDL_WINDOW_OPENGL for program classes, drawn by the layer for its own
-// classes), with its class's icon; on a desktop, what the window manager is told
-// about each window and whose frame counts (below); and what the rest of the
-// layer may ask of it (window_host.h).
+// classes), titled with the window's text and carrying its class's icon; on a
+// desktop, what the window manager is told about each window and whose frame
+// counts (below); and what the rest of the layer may ask of it (window_host.h).
 //
 // The frame rule. Where nobody frames the windows (an X server with no window
 // manager, the offscreen driver), a window's rectangle is Win32's: the client
@@ -21,7 +21,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <string>
 
 namespace glintwork {
 
@@ -142,8 +144,27 @@ bool createHostWindow(Window &w) {
     diag(Module::User32, "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
     return false;
   }
+  applyTopLevelTitle(w);
   if (SDL_Surface *icon = stockIconPicture(iconOf(w))) SDL_SetWindowIcon(w.sdl, icon);
   return true;
+}
+
+// SDL hands X the title in UTF-8 through Xlib's text conversions, which convert
+// anything beyond ASCII only under a UTF-8 character locale; a Windows program never
+// sets a locale, so such a title is given under one and the program's is put back.
+// An ASCII title is given as it is, in the program's locale.
+void applyTopLevelTitle(Window &w) {
+  if (!w.sdl) return;
+  const std::string title = narrow(w.text);
+  if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    SDL_SetWindowTitle(w.sdl, title.c_str());
+    return;
+  }
+  const char *current = setlocale(LC_CTYPE, nullptr);
+  const std::string programLocale = current ? current : "C";
+  const bool utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  SDL_SetWindowTitle(w.sdl, title.c_str());
+  if (utf8) setlocale(LC_CTYPE, programLocale.c_str());
 }
 
 void applyTopLevelGeometry(Window &w) {

@@ -48,6 +48,8 @@ RECT outerRectFor(const Window &window, int x, int y, int width, int height);
 // the window, its frame becomes the window's non-client area before the window
 // is mapped, so the rectangle a program reads right after showing is on screen.
 void showHostWindow(Window &window);
+// Gives a top-level window's SDL window the window's text as its title.
+void applyTopLevelTitle(Window &window);
 
 // ---- Focus and capture (focus.cpp) ----------------------------------------
 
