@@ -192,6 +192,18 @@ bool refuseNumber(MeshImportResult *result, MeshImportFault fault, double number
 // no number. The record's items block becomes the face's, or is released.
 bool takeIndices(const PlyReader *reader, FaceRecord &record, int32_t count, IndexKind kind,
                  PlyValueType declared, int32_t vertexCount, MeshImportResult *result) {
+  if (kind == IndexKind::Int) {
+    // The usual list: int indices, checked where they lie.
+    const int32_t *items = static_cast<const int32_t *>(record.items);
+    for (int32_t k = 0; k < count; ++k) {
+      if (items[k] < 0 || items[k] >= vertexCount) {
+        result->vertexCount = vertexCount;
+        return refuseNumber(result, MeshImportFault::IndexOutOfRange, items[k],
+                            atAsciiLimit(reader, items[k], declared));
+      }
+    }
+    return true;
+  }
   result->vertexCount = vertexCount;
   if (kind == IndexKind::Floating) {
     const double *items = static_cast<const double *>(record.items);
@@ -230,10 +242,11 @@ struct PendingFace {
   ~PendingFace() { std::free(record.items); }
 };
 
-bool readFaces(ImportState &s, const char *name, char *indexList, int32_t count, int32_t vertexCount,
+bool readFaces(ImportState &s, int element, char *indexList, int32_t count, int32_t vertexCount,
                MeshImportResult *result) {
+  const char *name = s.names[element];
   int at = -1;
-  const PlyPropertyDesc *declared = ply_lookup_property(ply_lookup_element(s.reader, name), indexList, &at);
+  const PlyPropertyDesc *declared = ply_lookup_property(s.reader->elements[element], indexList, &at);
   const IndexKind kind = indexKind(declared->value_type);
   const PlyPropertyDesc wanted = faceList(indexList, kind);
   ply_select_property(s.reader, name, &wanted);
@@ -357,7 +370,7 @@ bool readBody(ImportState &s, int vertexElement, int faceElement, char *indexLis
     if (i == vertexElement) {
       if (!readVertices(s, s.names[i], nVertices, result)) return false;
     } else if (i == faceElement && indexList != nullptr) {
-      if (!readFaces(s, s.names[i], indexList, nFaces, nVertices, result)) return false;
+      if (!readFaces(s, i, indexList, nFaces, nVertices, result)) return false;
     } else {
       skipElement(s, s.reader->elements[i]);
     }

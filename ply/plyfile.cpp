@@ -1419,7 +1419,8 @@ static inline size_t file_size(PlyValueType type) {
 }
 
 // A list's block: count items of the stored type, put at the stored offset.
-static unsigned char *ply_list_block(unsigned char *record, int32_t offset, PlyValueType stored_type,
+[[gnu::always_inline]] static inline unsigned char *ply_list_block(unsigned char *record, int32_t offset,
+                                                                  PlyValueType stored_type,
                                      int32_t count) {
   size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(stored_type));
   unsigned char *block = static_cast<unsigned char *>(ply_alloc(bytes));
@@ -1852,7 +1853,8 @@ static inline bool ply_ascii_list_fits(const char *cursor, int32_t count) {
     ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? scratch : nullptr, p.stored_type);
 }
 
-static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+[[gnu::always_inline]] static inline void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *element,
+                                                                void *record) {
   const Plan &plan = plan_for(reader, element);
   PlyLineSource &lines = ply_lines(reader);
   size_t taken = 0;
@@ -1889,9 +1891,13 @@ static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *elem
   }
 }
 
-void ply_read_ascii_record(PlyReader *reader, void *record) {
+// The operation that reads one ascii record, as called: its failures printed with
+// their exit, or handed on.
+[[gnu::noinline]] static void ply_get_ascii_element(PlyReader *reader, void *record) {
   ply_run(ply_reports(reader), [&] { ply_read_ascii_element(reader, ply_current_or_fail(reader), record); });
 }
+
+void ply_read_ascii_record(PlyReader *reader, void *record) { ply_get_ascii_element(reader, record); }
 
 // ===========================================================================
 // 14. Binary records
@@ -2152,16 +2158,14 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   ply_read_binary_properties(reader, plan, base, reverse);
 }
 
-void ply_read_binary_record(PlyReader *reader, void *record) {
+// The operation that reads one binary record, as called.
+[[gnu::noinline]] static void ply_get_binary_element(PlyReader *reader, void *record) {
   ply_run(ply_reports(reader), [&] { ply_read_binary_element(reader, ply_current_or_fail(reader), record); });
 }
 
+void ply_read_binary_record(PlyReader *reader, void *record) { ply_get_binary_element(reader, record); }
+
 void ply_get_element(PlyReader *reader, void *record) {
-  ply_run(ply_reports(reader), [&] {
-    const PlyElementDesc *element = ply_current_or_fail(reader);
-    if (reader->encoding == PlyEncoding::Ascii)
-      ply_read_ascii_element(reader, element, record);
-    else
-      ply_read_binary_element(reader, element, record);
-  });
+  if (reader->encoding == PlyEncoding::Ascii) return ply_get_ascii_element(reader, record);
+  ply_get_binary_element(reader, record);
 }
