@@ -2,15 +2,22 @@
 # Opening the user's own mesh, end to end: the built program under a private Xvfb,
 # given PLY files (in a folder whose name has a blank) on its command line and by
 # drops on its main window through the X server's drag and drop (xdnd_drop), and
-# driven with real X input. The opened mesh is drawn at once, key 1 goes back to
-# the catalogue and 9 returns to it; a file the import refuses, a damaged one and
-# one that is not PLY each give one box with plyinfo's reason, and the program
-# goes on with the mesh it had. Screenshots are kept in the artifact folder ($2).
+# driven with real X input. The opened mesh is drawn at once and the caption names
+# the file and its size, key 1 goes back to the catalogue (and the title) and 9
+# returns to it; a file the import refuses, a damaged one and one that is not PLY
+# each give one box with plyinfo's reason, and the program goes on with the mesh
+# (and the caption) it had. Screenshots are kept in the artifact folder ($2).
 # Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/load.sh
+source "$here/../../scripts/lib/load.sh"
 bin=$(cd "$1" && pwd)
 artifacts=$(mkdir -p "$2" && cd "$2" && pwd)
 plyinfo=${3:-$bin/plyinfo}
@@ -28,6 +35,7 @@ stop_program() {
 }
 cleanup() {
   stop_program
+  load_stop
   xsession_stop
   rm -rf "$work"
 }
@@ -66,10 +74,12 @@ header=$(head -n 10 "$torus")
 { printf '%s\n' "$header"; sed -n 11,13p "$torus"; } >"$meshes/damaged.ply"
 printf 'P6\n2 2\n255\n\0\0\0\0\0\0\0\0\0\0\0\0' >"$meshes/picture.ply"
 
+caption() { xdotool getwindowname "$DEMO_MAIN"; }
+torus_caption="torus.ply — 1,152 vertices, 1,152 faces"
+
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
-  xsession_screenshot "$artifacts/open-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  xsession_geometry "$DEMO_MAIN" && xsession_screenshot "$artifacts/open-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/open-$1.png"
 }
 
@@ -82,23 +92,13 @@ plyinfo_reason() {
   echo "${out#"$prefix"}"
 }
 
-# The box waits for its button: a person reads it and presses Return. Its picture is
-# kept as open-box-<name>.png; the box must be gone afterwards.
+# The box waits for its button: a person reads it and presses Return. Its picture,
+# once painted, is kept as open-box-<name>.png; the box must be gone afterwards.
 dismiss_box() {  # dismiss_box <name>
-  local box geometry deadline=$((SECONDS + 30))
+  local box
   box=$(xsession_window "Cannot open mesh" "$DEMO_PID" "$DEMO_LOG") || return 1
-  sleep 0.5  # the layer paints the box once it is mapped
-  # The window found first may already have given way to the box's final one.
-  until geometry=$(xdotool getwindowgeometry --shell "$box" 2>/dev/null); do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-    box=$(xdotool search --onlyvisible --name '^Cannot open mesh$' 2>/dev/null | head -n 1 || true)
-  done
-  (
-    eval "$geometry"
-    xsession_screenshot "$artifacts/open-box-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-  )
-  xsession_focus "$box"
+  demo_wait_painted "$box" "$artifacts/open-box-$1.png" || return 1
+  xsession_focus "$box" || return 1
   xdotool key Return
   for _ in $(seq 1 50); do
     xdotool search --onlyvisible --name '^Cannot open mesh$' >/dev/null 2>&1 || return 0
@@ -109,21 +109,25 @@ dismiss_box() {  # dismiss_box <name>
 }
 
 xsession_start
+load_start "${GLINTWORK_TEST_LOAD:-0}"
 cd "$bin"
 
 # Opened from the command line: drawn at once, 1 goes to the catalogue, 9 back.
-demo_launch "$artifacts/open-torus.log" "" "$torus"
+step demo_launch "$artifacts/open-torus.log" "" "$torus"
 step demo_wait_drawn 0 "" 3
 opened=$(shot torus)
 check "the opened file gives no box" test "$(grep -c '^Cannot open mesh: ' "$DEMO_LOG")" -eq 0
 check "the opened mesh is drawn black on white" between "$(image_dark_fraction "$opened")" 0.02 0.5
+check "the caption names the file and its size" test "$(caption)" = "$torus_caption"
 step xsession_focus "$DEMO_MAIN"
 step demo_key 1
 catalogue=$(shot catalogue-1)
 check "key 1 draws the catalogue's first mesh instead" greater "$(image_difference "$opened" "$catalogue")" 1000
+check "key 1 brings back the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
 step demo_key 9
 back=$(shot back-9)
 check "key 9 draws the opened mesh again, exactly" test "$(image_difference "$opened" "$back")" -eq 0
+check "key 9 names the file again" test "$(caption)" = "$torus_caption"
 stop_program
 
 # Files that cannot be used: one box with plyinfo's reason, and the program runs on
@@ -131,7 +135,7 @@ stop_program
 for name in refused damaged picture; do
   file="$meshes/$name.ply"
   reason=$(plyinfo_reason "$file")
-  demo_launch "$artifacts/open-$name.log" "" "$file"
+  step demo_launch "$artifacts/open-$name.log" "" "$file"
   step dismiss_box "$name"
   step demo_wait_drawn 0 "" 3
   kept=$(shot "$name")
@@ -139,6 +143,7 @@ for name in refused damaged picture; do
   check "$name: one box" test "$boxes" -eq 1
   check "$name: the box says plyinfo's reason ($reason)" grep -qxF "Cannot open mesh: $reason" "$DEMO_LOG"
   check "$name: the program still draws the mesh it had" test "$(image_difference "$catalogue" "$kept")" -eq 0
+  check "$name: the caption stays the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
   step xsession_focus "$DEMO_MAIN"
   step demo_key 5
   check "$name: the program still answers its keys" greater "$(image_difference "$kept" "$(shot "$name-key-5")")" 1000
@@ -151,11 +156,11 @@ done
 # torus in place.
 drop() {  # drop <file>: over the main window's client area, as a file manager would
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
+  xsession_geometry "$DEMO_MAIN" || return 1
   xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 4))
   "$xdnd_drop" "$DEMO_MAIN" "$1"
 }
-demo_launch "$artifacts/open-drop.log" ""
+step demo_launch "$artifacts/open-drop.log" ""
 step demo_wait_drawn 0 "" 3
 mark=$(demo_mark)
 step drop "$meshes/refused.ply"
@@ -164,6 +169,7 @@ step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a refused file gives one box with plyinfo's reason" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/refused.ply")" "$DEMO_LOG")" -eq 1
 check "drop: the catalogue's mesh stays" test "$(image_difference "$catalogue" "$(shot drop-refused)")" -eq 0
+check "drop: the caption stays the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
 mark=$(demo_mark)
 step drop "$torus"
 step demo_wait_drawn "$mark" 0x0233 3
@@ -176,6 +182,7 @@ step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a damaged file gives one box with the reader's message" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/damaged.ply")" "$DEMO_LOG")" -eq 1
 check "drop: the torus it had stays" test "$(image_difference "$opened" "$(shot drop-damaged)")" -eq 0
+check "drop: the caption still names the torus" test "$(caption)" = "$torus_caption"
 check "drop: the program is still running" kill -0 "$DEMO_PID"
 stop_program
 
