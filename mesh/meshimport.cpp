@@ -56,8 +56,14 @@ PlyPropertyDesc faceList(char *name, IndexKind kind) {
   PlyValueType stored = kind == IndexKind::UInt       ? PlyValueType::UInt
                         : kind == IndexKind::Floating ? PlyValueType::Double
                                                       : PlyValueType::Int;
-  return PlyPropertyDesc{name, PlyValueType::Int,   stored,   offsetof(FaceRecord, items),
-                         1,    PlyValueType::UChar, PlyValueType::Double, offsetof(FaceRecord, count)};
+  return PlyPropertyDesc{name,
+                         PlyValueType::Int,
+                         stored,
+                         offsetof(FaceRecord, items),
+                         1,
+                         PlyValueType::UChar,
+                         PlyValueType::Double,
+                         offsetof(FaceRecord, count)};
 }
 
 // Arrays are first given room for this many records and then double as records
@@ -229,7 +235,8 @@ bool takeIndices(const PlyReader *reader, FaceRecord &record, int32_t count, Ind
       index = static_cast<const int32_t *>(record.items)[k];
     }
     if (index < 0 || index >= vertexCount)
-      return refuseNumber(result, MeshImportFault::IndexOutOfRange, index, atAsciiLimit(reader, index, declared));
+      return refuseNumber(result, MeshImportFault::IndexOutOfRange, index,
+                          atAsciiLimit(reader, index, declared));
   }
   // Every index lies in 0..vertexCount - 1, so a uint's bits are the same int.
   return true;
@@ -260,7 +267,8 @@ bool readFaces(ImportState &s, int element, char *indexList, int32_t count, int3
     // The reader reads as many items as the count's truncation toward zero.
     const double counted = record.count;
     if (!(counted >= 3.0 && counted < 256.0)) {
-      return refuseNumber(result, counted >= 256.0 ? MeshImportFault::TooManyIndices : MeshImportFault::TooFewIndices,
+      return refuseNumber(result,
+                          counted >= 256.0 ? MeshImportFault::TooManyIndices : MeshImportFault::TooFewIndices,
                           counted, atAsciiLimit(s.reader, counted, declared->count_type));
     }
     const int32_t n = static_cast<int32_t>(counted);
@@ -473,7 +481,8 @@ std::string fileNumber(double value, bool beyondRange) {
 }
 
 std::string numberOf(const MeshImportResult &r) {
-  return r.numeric ? fileNumber(r.number, r.beyondRange) : fileNumber(static_cast<double>(r.value), r.beyondRange);
+  return r.numeric ? fileNumber(r.number, r.beyondRange)
+                   : fileNumber(static_cast<double>(r.value), r.beyondRange);
 }
 
 // "vertices", "faces", or the records of another element.
@@ -540,7 +549,8 @@ std::string describeMeshImportFault(const MeshImportResult &r) {
       return "vertex " + std::to_string(r.face) + " has a coordinate that is not a finite number";
     case MeshImportFault::ExtentUnscalable:
       if (!std::isfinite(r.number))
-        return "the coordinates span more than single precision holds, so the mesh cannot be fitted to the view";
+        return "the coordinates span more than single precision holds, so the mesh cannot be fitted to the "
+               "view";
       return "the coordinates span only " + fileNumber(r.number, false) +
              ", too little for the mesh to be fitted to the view";
     case MeshImportFault::NoFaces: return "the mesh has no faces to draw";
