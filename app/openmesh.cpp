@@ -1,6 +1,8 @@
-// Opening a mesh file the user names: the path goes to openUserMesh in the
-// program's narrow (ANSI) encoding, as the catalogue's paths do; its reason for
-// refusing a file becomes the text of one box owned by the main window.
+// Opening a mesh file the user names: the path goes to openUserMesh as the wide
+// name Windows gives (the command line from GetCommandLineW, a drop from
+// DragQueryFileW), which names any file the file system holds, where the ANSI code
+// page would lose some; its reason for refusing a file becomes the text of one
+// box owned by the main window.
 #include "openmesh.h"
 
 #include <string>
@@ -19,16 +21,7 @@ std::wstring wideText(const std::string &text) {
   return wide;
 }
 
-std::string narrowPath(const std::wstring &path) {
-  const int count = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (count <= 0) return "";
-  std::string narrow(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &narrow[0], count, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(count - 1));
-  return narrow;
-}
-
-void openMeshPath(HWND window, Renderer &renderer, const std::string &path) {
+void openMeshPath(HWND window, Renderer &renderer, const std::wstring &path) {
   std::string reason;
   if (openUserMesh(renderer, path.c_str(), &reason)) return;
   MessageBoxW(window, wideText(reason).c_str(), L"Cannot open mesh", MB_ICONEXCLAMATION);
@@ -36,9 +29,9 @@ void openMeshPath(HWND window, Renderer &renderer, const std::string &path) {
 
 }  // namespace
 
-void openMeshFromCommandLine(HWND window, Renderer &renderer, const char *commandLine) {
-  std::string path;
-  if (firstCommandLineArgument(commandLine, &path)) openMeshPath(window, renderer, path);
+void openMeshFromCommandLine(HWND window, Renderer &renderer, const wchar_t *commandLine) {
+  std::wstring path;
+  if (firstCommandLineArgument(afterProgramName(commandLine), &path)) openMeshPath(window, renderer, path);
 }
 
 void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
@@ -50,5 +43,5 @@ void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
   }
   // The names are copied out: the drop is finished before the (possibly long) load.
   DragFinish(drop);
-  if (!name.empty()) openMeshPath(window, *renderer, narrowPath(name));
+  if (!name.empty()) openMeshPath(window, *renderer, name);
 }

@@ -1,4 +1,5 @@
-// Opening a user's PLY file as the mesh after the catalogue. The import reports a
+// Opening a user's PLY file as the mesh after the catalogue: a regular file only
+// (regularfile.h), named by a wide path that can name any file. The import reports a
 // damaged body instead of ending the process; the device's caps decide how many
 // vertices one draw can index (16-bit indices up to 65,536 vertices, 32-bit above
 // when MaxVertexIndex allows) and how many triangles it can draw. The mesh is
@@ -9,11 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "render/meshbuffers.h"
 #include "mesh/meshimport.h"
+#include "regularfile.h"
+#include "render/meshbuffers.h"
 
 namespace {
 
@@ -43,16 +46,19 @@ DrawLimits drawLimits(IDirect3DDevice9 *device) {
   return {static_cast<int64_t>(caps.MaxVertexIndex) + 1, static_cast<int64_t>(caps.MaxPrimitiveCount)};
 }
 
-bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
+bool importForDevice(const wchar_t *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
+  FILE *stream = openRegularFile(path, reason);
+  if (stream == nullptr) return false;
   MeshImportOptions options;
+  options.stream = stream;
   options.maxVertices =
       static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max()));
   options.reportReaderFailures = true;
   MeshImportResult result;
-  if (importPlyMeshExplained(path, &mesh->vertices, &mesh->vertexCount, &mesh->faces, &mesh->faceCount,
-                             &result, options)) {
-    return true;
-  }
+  const bool imported = importPlyMeshExplained("", &mesh->vertices, &mesh->vertexCount, &mesh->faces,
+                                               &mesh->faceCount, &result, options);
+  std::fclose(stream);
+  if (imported) return true;
   if (result.fault == MeshImportFault::TooManyVertices) {
     *reason = std::to_string(result.value) + " vertices, more than the " + std::to_string(limits.vertices) +
               " the graphics device can index";
@@ -186,7 +192,7 @@ bool fitsDevice(const ImportedMesh &mesh, int64_t triangles, const DrawLimits &l
 
 }  // namespace
 
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason) {
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason) {
   if (renderer.meshes.size() < static_cast<size_t>(openedMeshSlot)) {
     *reason = "the catalogue is not loaded";
     return false;

@@ -12,12 +12,13 @@
 // The opened mesh's position in Renderer::meshes: after the eight of the catalogue.
 constexpr int32_t openedMeshSlot = 8;
 
-// Imports the file at `path` (a program path), puts it on the device in place of
+// Imports the file at `path` (a Windows path), puts it on the device in place of
 // the mesh opened before, and selects it. False, with the renderer as it was and
-// `reason` set to one line, when the file cannot be used: why it does not import
-// (plyinfo's line; a damaged body included, which never ends the process here) or
-// what the device cannot draw.
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason);
+// `reason` set to one line, when the file cannot be used: that it is not a regular
+// file (a directory, a pipe, a device: refused before anything is read), why it
+// does not import (plyinfo's line; a damaged body included, which never ends the
+// process here) or what the device cannot draw.
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason);
 
 // True once a mesh has been opened.
 bool hasOpenedMesh(const Renderer &renderer);

@@ -56,6 +56,7 @@ void freeFaces(MeshFace *faces, int32_t count) {
 // Everything one import holds until it hands the arrays out.
 struct ImportState {
   FILE *stream = nullptr;
+  bool ownsStream = true;
   PlyReader *reader = nullptr;
   int nameCount = 0;
   char **names = nullptr;
@@ -73,7 +74,7 @@ struct ImportState {
     for (int i = 0; i < nameCount; ++i) std::free(names[i]);
     std::free(names);
     ply_release_reader(reader);
-    if (stream) std::fclose(stream);
+    if (stream && ownsStream) std::fclose(stream);
     std::free(vertices);
     freeFaces(faces, facesRead);
   }
@@ -221,7 +222,8 @@ bool checkHeader(ImportState &s, const MeshImportOptions &options, int &vertexEl
 bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
                 int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   ImportState s;
-  s.stream = openMeshFile(path);
+  s.stream = options.stream != nullptr ? options.stream : openMeshFile(path);
+  s.ownsStream = options.stream == nullptr;
   if (s.stream == nullptr)
     return fail(result,
                 meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);

@@ -78,6 +78,9 @@ struct MeshImportOptions {
   // True: a damaged body (anything the reader would end the process for) fails
   // the import as ReaderFailed, everything released, instead of ending the process.
   bool reportReaderFailures = false;
+  // A stream the caller opened (a file it checked first): read from it instead of
+  // opening the path. The import reads it from where it stands and does not close it.
+  FILE *stream = nullptr;
 };
 
 // importPlyMesh with the reason for a failure.
