@@ -190,9 +190,8 @@ bool fitsDevice(const ImportedMesh &mesh, int64_t triangles, const DrawLimits &l
   return true;
 }
 
-}  // namespace
-
-bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason) {
+// Imports the file and puts it on the device in the opened mesh's place.
+bool openAndPlace(Renderer &renderer, const wchar_t *path, std::string *reason) {
   if (renderer.meshes.size() < static_cast<size_t>(openedMeshSlot)) {
     *reason = "the catalogue is not loaded";
     return false;
@@ -216,6 +215,16 @@ bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason) 
   }
   renderer.currentMesh = openedMeshSlot;
   return true;
+}
+
+}  // namespace
+
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason) {
+  if (openAndPlace(renderer, path, reason)) return true;
+  // What the refused file took (its arrays are gone by now) goes back to the
+  // system, not only to the heap.
+  HeapCompact(GetProcessHeap(), 0);
+  return false;
 }
 
 bool hasOpenedMesh(const Renderer &renderer) {

@@ -635,6 +635,10 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
 BOOL WINAPI CloseHandle(HANDLE object);
 LPWSTR WINAPI GetCommandLineW(void);
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+/* The process heap, which the C runtime's malloc uses: HeapCompact gives its free
+   memory back to the system. */
+HANDLE WINAPI GetProcessHeap(void);
+SIZE_T WINAPI HeapCompact(HANDLE heap, DWORD flags);
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define GENERIC_READ 0x80000000L
 #define GENERIC_WRITE 0x40000000L

@@ -1,6 +1,7 @@
 // KERNEL32's files, as far as the program reads them: CreateFileW for an existing
 // file (GENERIC_READ, OPEN_EXISTING), GetFileType, GetFileAttributesW and
-// CloseHandle; GetCommandLineW; and the C runtime's bridge from such a handle to a
+// CloseHandle; GetCommandLineW; GetProcessHeap and HeapCompact (the heap the C
+// runtime's malloc uses, given back to the system); and the C runtime's bridge from such a handle to a
 // descriptor (_open_osfhandle, _close, _fdopen, declared in <io.h>), which the C runtime
 // builds on these handles.
 //
@@ -22,6 +23,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -267,6 +270,27 @@ int __cdecl _open_osfhandle(intptr_t osHandle, int flags) {
 int __cdecl _close(int fd) { return close(fd); }
 
 FILE *__cdecl _fdopen(int fd, const char *mode) { return fdopen(fd, mode); }
+
+// The process heap is the C runtime's malloc heap here too. Compacting it gives
+// every free page back to the system (memory a refused file took, for instance);
+// the result is the largest block it could now give, which this heap does not
+// know: 1 when it compacted.
+HANDLE WINAPI GetProcessHeap(void) {
+  static char heapTag;
+  return &heapTag;
+}
+
+SIZE_T WINAPI HeapCompact(HANDLE heap, DWORD flags) {
+  GLINTWORK_TRACE("kernel32", "%p flags 0x%x", heap, static_cast<unsigned>(flags));
+  if (heap != GetProcessHeap()) {
+    diag("kernel32", "HeapCompact", "only the process heap is supported");
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  malloc_trim(0);
+  SetLastError(ERROR_SUCCESS);
+  return 1;
+}
 
 }  // extern "C"
 

@@ -1,8 +1,8 @@
 // KERNEL32's files on this host: what each kind of file gives to
 // GetFileAttributesW, CreateFileW and GetFileType (as Windows' file system layer
 // gives them for a host's files, checked under Wine), that opening a FIFO never
-// waits, the C runtime's stream on a handle, the Windows path of every host name
-// and the command line made of such paths.
+// waits, the C runtime's stream on a handle, compacting the process heap, the
+// Windows path of every host name and the command line made of such paths.
 #include <windows.h>
 #include <io.h>
 
@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kernel32/layer_support.h"
 
@@ -114,6 +117,32 @@ TEST_F(FileTest, AStreamOnTheHandleReadsTheFileAndOwnsTheHandle) {
   EXPECT_STREQ(line, "ply\n");
   std::fclose(stream);
   EXPECT_EQ(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY), -1) << "a handle is taken once";
+}
+
+long residentKilobytes() {
+  long pages = 0, resident = 0;
+  FILE *statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  if (statm != nullptr) std::fclose(statm);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What a refused file took and freed in small blocks stays with the heap (blocks
+// still in use sit between them) until the heap is compacted.
+TEST(ProcessHeap, CompactingGivesFreedMemoryBackToTheSystem) {
+  std::vector<char *> blocks(200000);
+  for (char *&block : blocks) {
+    block = static_cast<char *>(std::malloc(1000));
+    std::memset(block, 1, 1000);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (i % 100 != 0) std::free(blocks[i]);
+  const long before = residentKilobytes();
+  EXPECT_NE(HeapCompact(GetProcessHeap(), 0), 0u);
+  const long after = residentKilobytes();
+  EXPECT_LT(after, before - 100 * 1024) << before << " KB before, " << after << " KB after";
+  for (size_t i = 0; i < blocks.size(); i += 100) std::free(blocks[i]);
+  EXPECT_EQ(HeapCompact(reinterpret_cast<HANDLE>(&blocks), 0), 0u) << "only the process heap";
 }
 
 TEST(FileNames, EveryHostNameHasAWindowsPathThatMapsBackToIt) {
