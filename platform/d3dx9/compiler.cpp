@@ -123,6 +123,11 @@ class Includer : public glslang::TShader::Includer {
   IncludeResult *includeSystem(const char *headerName, const char *includerName, size_t depth) override {
     return include(D3DXINC_SYSTEM, headerName, includerName, depth);
   }
+  // What the bounds refused; the errors that follow from a refusal (the same
+  // declarations met again at every level of a file that includes itself) only
+  // bury it.
+  const std::vector<std::string> &refusals() const { return refusals_; }
+
   void releaseInclude(IncludeResult *result) override {
     if (!result) return;
     Opened *opened = static_cast<Opened *>(result->userData);
@@ -139,6 +144,7 @@ class Includer : public glslang::TShader::Includer {
   };
 
   IncludeResult *refuse(const std::string &why) {
+    refusals_.push_back(why);
     Opened *opened = new Opened{false, nullptr, why};
     return new IncludeResult(std::string(), opened->text.data(), opened->text.size(), opened);
   }
@@ -191,6 +197,7 @@ class Includer : public glslang::TShader::Includer {
   }
 
   ID3DXInclude *handler_;
+  std::vector<std::string> refusals_;
   std::string mainName_;
   std::string mainHost_;  // the main file's host path, which its includes are relative to
   Texts *texts_;
@@ -268,7 +275,8 @@ int columnOf(const std::string &message, const std::string *source, int line) {
 // glslang's log: "ERROR: name:line: text", "WARNING: name:line: text", and for parse
 // failures "name(line): error at column N, ...", which gives the column of the error.
 void collectLog(const char *log, const std::string &fallbackName,
-                const std::map<std::string, std::string> &texts, Messages *messages) {
+                const std::map<std::string, std::string> &texts, Messages *messages,
+                const std::vector<std::string> &onlyAbout = {}) {
   struct Entry {
     std::string name;
     int line;
@@ -326,6 +334,15 @@ void collectLog(const char *log, const std::string &fallbackName,
       name = fallbackName;
     }
     if (rest.empty()) continue;
+    if (!onlyAbout.empty()) {
+      if (std::none_of(onlyAbout.begin(), onlyAbout.end(),
+                       [&](const std::string &about) { return rest.find(about) != std::string::npos; }))
+        continue;
+      // A refusal met again in the same file is said once.
+      if (std::any_of(entries.begin(), entries.end(),
+                      [&](const Entry &e) { return e.name == name && e.text == rest; }))
+        continue;
+    }
     entries.push_back({name, line, error, rest});
   }
   for (const Entry &e : entries) {
@@ -560,7 +577,9 @@ bool parseHlsl(glslang::TShader *shader, Source *source, const D3DXMACRO *define
     return false;
   Includer includer(include, source->where, source->host, &source->texts, mainTokens);
   const bool parsed = shader->parse(GetDefaultResources(), 100, false, kRules, includer);
-  collectLog(shader->getInfoLog(), source->where, source->texts.byName, messages);
+  collectLog(shader->getInfoLog(), source->where, source->texts.byName, messages, includer.refusals());
+  if (!includer.refusals().empty() && !messages->hasErrors())
+    messages->addError(source->where, includer.refusals().front());
   if (parsed && !messages->hasErrors()) return true;
   if (!messages->hasErrors()) messages->addError(source->where, "compilation failed");
   return false;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,9 @@ TEST_F(CompilerBoundsTest, SourcesBeyondABoundFailWithAMessageNamingIt) {
     EXPECT_EQ(code_, nullptr);
     EXPECT_NE(messages().find(c.mentions), std::string::npos) << messages();
     EXPECT_NE(messages().find(": error: "), std::string::npos) << messages();
+    // The bound is said, not buried under what follows from it.
+    const std::string said = messages();
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said;
   }
 }
 
