@@ -144,7 +144,7 @@ int descriptorOf(HANDLE file, const char *function) {
     auto found = openFiles().find(file);
     if (found != openFiles().end()) return found->second;
   }
-  diag("kernel32", function, "invalid file handle %p", file);
+  diag(Module::Kernel32, function, "invalid file handle %p", file);
   SetLastError(ERROR_INVALID_HANDLE);
   return -1;
 }
@@ -158,7 +158,7 @@ extern "C" {
 
 HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                           DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
-  GLINTWORK_TRACE("kernel32", "%s access 0x%x disposition %u", narrow(fileName).c_str(),
+  GW_TRACE(Module::Kernel32, "CreateFileW", "%s access 0x%x disposition %u", narrow(fileName).c_str(),
                   static_cast<unsigned>(desiredAccess), static_cast<unsigned>(creationDisposition));
   (void)shareMode;
   (void)security;
@@ -168,7 +168,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
   }
   if (creationDisposition != OPEN_EXISTING || (desiredAccess & ~static_cast<DWORD>(GENERIC_READ)) != 0 ||
       templateFile != nullptr) {
-    diagOnce("kernel32", "CreateFileW", "only reading an existing file is supported");
+    diagOnce(Module::Kernel32, "CreateFileW", "only reading an existing file is supported");
     SetLastError(ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
   }
@@ -194,7 +194,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
 }
 
 DWORD WINAPI GetFileType(HANDLE file) {
-  GLINTWORK_TRACE("kernel32", "%p", file);
+  GW_TRACE(Module::Kernel32, "GetFileType", "%p", file);
   const int fd = descriptorOf(file, "GetFileType");
   if (fd < 0) return FILE_TYPE_UNKNOWN;
   struct stat info {};
@@ -210,7 +210,7 @@ DWORD WINAPI GetFileType(HANDLE file) {
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
-  GLINTWORK_TRACE("kernel32", "%s", narrow(fileName).c_str());
+  GW_TRACE(Module::Kernel32, "GetFileAttributesW", "%s", narrow(fileName).c_str());
   if (fileName == nullptr || *fileName == L'\0') {
     SetLastError(fileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
@@ -233,7 +233,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
-  GLINTWORK_TRACE("kernel32", "%p", object);
+  GW_TRACE(Module::Kernel32, "CloseHandle", "%p", object);
   int fd = -1;
   {
     std::lock_guard<std::mutex> hold(handlesLock);
@@ -244,7 +244,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
     }
   }
   if (fd < 0) {
-    diag("kernel32", "CloseHandle", "invalid handle %p", object);
+    diag(Module::Kernel32, "CloseHandle", "invalid handle %p", object);
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -255,7 +255,8 @@ BOOL WINAPI CloseHandle(HANDLE object) {
 // The descriptor now owns the handle's file: closing the descriptor (or a stream
 // made on it) closes the handle, which must not be closed again.
 int __cdecl _open_osfhandle(intptr_t osHandle, int flags) {
-  GLINTWORK_TRACE("kernel32", "%p flags 0x%x", reinterpret_cast<HANDLE>(osHandle), static_cast<unsigned>(flags));
+  GW_TRACE(Module::Kernel32, "_open_osfhandle", "%p flags 0x%x", reinterpret_cast<HANDLE>(osHandle),
+           static_cast<unsigned>(flags));
   std::lock_guard<std::mutex> hold(handlesLock);
   auto found = openFiles().find(reinterpret_cast<HANDLE>(osHandle));
   if (found == openFiles().end()) {
@@ -281,9 +282,9 @@ HANDLE WINAPI GetProcessHeap(void) {
 }
 
 SIZE_T WINAPI HeapCompact(HANDLE heap, DWORD flags) {
-  GLINTWORK_TRACE("kernel32", "%p flags 0x%x", heap, static_cast<unsigned>(flags));
+  GW_TRACE(Module::Kernel32, "HeapCompact", "%p flags 0x%x", heap, static_cast<unsigned>(flags));
   if (heap != GetProcessHeap()) {
-    diag("kernel32", "HeapCompact", "only the process heap is supported");
+    diag(Module::Kernel32, "HeapCompact", "only the process heap is supported");
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
@@ -338,6 +339,6 @@ void setProgramArguments(int argc, char **argv) {
 }  // namespace glintwork
 
 extern "C" LPWSTR WINAPI GetCommandLineW(void) {
-  GLINTWORK_TRACE("kernel32", "%s", narrow(commandLine()).c_str());
+  GW_TRACE(Module::Kernel32, "GetCommandLineW", "%s", narrow(commandLine()).c_str());
   return &commandLine()[0];
 }

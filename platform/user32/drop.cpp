@@ -68,7 +68,7 @@ void deliver(Uint32 windowId, std::vector<std::wstring> names) {
   }
   // A disabled window (the owner of a modal box) takes no drop, as it takes no click.
   if (!IsWindowEnabled(target) || !IsWindowEnabled(top->handle)) {
-    GLINTWORK_TRACE("user32", "%zu file(s) dropped on a disabled window", names.size());
+    GW_TRACE(Module::User32, "deliver", "%zu file(s) dropped on a disabled window", names.size());
     return;
   }
   ScreenToClient(target, &point);
