@@ -49,18 +49,16 @@ DrawLimits drawLimits(IDirect3DDevice9 *device) {
 bool importForDevice(const wchar_t *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
   FILE *stream = openRegularFile(path, reason);
   if (stream == nullptr) return false;
-  MeshImportOptions options;
+  MeshImportOptions options = userFileImportOptions(
+      static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max())));
   options.stream = stream;
-  options.maxVertices =
-      static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max()));
-  options.reportReaderFailures = true;
   MeshImportResult result;
   const bool imported = importPlyMeshExplained("", &mesh->vertices, &mesh->vertexCount, &mesh->faces,
                                                &mesh->faceCount, &result, options);
   std::fclose(stream);
   if (imported) return true;
   if (result.fault == MeshImportFault::TooManyVertices) {
-    *reason = std::to_string(result.value) + " vertices, more than the " + std::to_string(limits.vertices) +
+    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") + " vertices, more than the " + std::to_string(limits.vertices) +
               " the graphics device can index";
   } else {
     *reason = describeMeshImportFault(result);

@@ -14,8 +14,12 @@
 # Usage: userfiles_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [xdnd_drop]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
 bin=$(cd "$1" && pwd)
 artifacts=$(mkdir -p "$2" && cd "$2" && pwd)
 xdnd_drop=${3:-$bin/xdnd_drop}
