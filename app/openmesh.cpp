@@ -1,16 +1,26 @@
 // Opening a mesh file the user names: the path goes to openUserMesh as the wide
 // name Windows gives (the command line from GetCommandLineW, a drop from
 // DragQueryFileW), which names any file the file system holds, where the ANSI code
-// page would lose some; its reason for refusing a file becomes the text of one
-// box owned by the main window.
+// page would lose some (only the caption, which shows the name, is narrowed); its
+// reason for refusing a file becomes the text of one box owned by the main window. The wait
+// cursor shows from the drop (or the start) until the mesh has been drawn, or until
+// the box comes up; then the class's arrow comes back.
 #include "openmesh.h"
 
 #include <string>
 
 #include "app/commandline.h"
+#include "caption.h"
 #include "catalogue/usermesh.h"
 
 namespace {
+
+// The wait cursor is up until the next frame has been drawn.
+bool waitingForFrame = false;
+
+void showArrow() {
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));  // the main window class's cursor
+}
 
 std::wstring wideText(const std::string &text) {
   const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -21,9 +31,26 @@ std::wstring wideText(const std::string &text) {
   return wide;
 }
 
+std::string narrowPath(const std::wstring &path) {
+  const int count = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return "";
+  std::string narrow(static_cast<size_t>(count), '\0');
+  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &narrow[0], count, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(count - 1));
+  return narrow;
+}
+
 void openMeshPath(HWND window, Renderer &renderer, const std::wstring &path) {
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::string reason;
-  if (openUserMesh(renderer, path.c_str(), &reason)) return;
+  OpenedMeshSize size = {};
+  if (openUserMesh(renderer, path.c_str(), &reason, &size)) {
+    captionMeshOpened(window, openedMeshCaption(narrowPath(path), size.vertices, size.faces));
+    waitingForFrame = true;
+    return;
+  }
+  waitingForFrame = false;
+  showArrow();
   MessageBoxW(window, wideText(reason).c_str(), L"Cannot open mesh", MB_ICONEXCLAMATION);
 }
 
@@ -44,4 +71,11 @@ void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
   // The names are copied out: the drop is finished before the (possibly long) load.
   DragFinish(drop);
   if (!name.empty()) openMeshPath(window, *renderer, name);
+}
+
+void meshFrameDrawn() {
+  if (waitingForFrame) {
+    waitingForFrame = false;
+    showArrow();
+  }
 }

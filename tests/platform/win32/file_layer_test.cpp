@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileTest : public ::testing::Test {
+class FileKindTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("glintwork-files-" + std::to_string(std::random_device()()));
@@ -44,7 +44,7 @@ class FileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(FileTest, EachKindOfFileGivesWhatWindowsGivesForIt) {
+TEST_F(FileKindTest, EachKindOfFileGivesWhatWindowsGivesForIt) {
   { FILE *f = std::fopen((dir_ / "regular").c_str(), "wb"); std::fputs("ply\n", f); std::fclose(f); }
   { FILE *f = std::fopen((dir_ / "readonly").c_str(), "wb"); std::fclose(f); }
   fs::permissions(dir_ / "readonly", fs::perms::owner_read);
@@ -102,7 +102,7 @@ TEST_F(FileTest, EachKindOfFileGivesWhatWindowsGivesForIt) {
   EXPECT_FALSE(fs::exists(dir_ / "new"));
 }
 
-TEST_F(FileTest, AStreamOnTheHandleReadsTheFileAndOwnsTheHandle) {
+TEST_F(FileKindTest, AStreamOnTheHandleReadsTheFileAndOwnsTheHandle) {
   { FILE *f = std::fopen((dir_ / "regular").c_str(), "wb"); std::fputs("ply\nformat", f); std::fclose(f); }
   HANDLE file = CreateFileW(path("regular").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
