@@ -45,7 +45,8 @@ bool importForDevice(const wchar_t *path, const DrawLimits &limits, ImportedMesh
   std::fclose(stream);
   if (imported) return true;
   if (result.fault == MeshImportFault::TooManyVertices) {
-    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") + " vertices, more than the " + std::to_string(limits.vertices) +
+    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") +
+              " vertices, more than the " + std::to_string(limits.vertices) +
               " the graphics device can index";
   } else {
     *reason = describeMeshImportFault(result);
