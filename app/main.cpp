@@ -86,7 +86,7 @@ void runFrameLoop(HWND window, Renderer &renderer, FrameSchedule &schedule, Shad
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Both records live until WinMain returns; every failure path returns 0.
   Renderer renderer = {};
   SettingsPanel panel = {};
@@ -130,8 +130,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   MoveWindow(panel.dialog, mainRect.right, mainRect.top, panelWidth, mainWindowHeight, TRUE);
 
   // A mesh file dropped on the main window, or named on the command line, is opened.
+  // The wide command line names every file; WinMain's ANSI one may not.
   DragAcceptFiles(window, TRUE);
-  openMeshFromCommandLine(window, renderer, commandLine);
+  openMeshFromCommandLine(window, renderer, GetCommandLineW());
 
   runFrameLoop(window, renderer, schedule, watch);
 

@@ -1,6 +1,8 @@
-// Opening a mesh file the user names: the path goes to openUserMesh in the
-// program's narrow (ANSI) encoding, as the catalogue's paths do; its reason for
-// refusing a file becomes the text of one box owned by the main window. The wait
+// Opening a mesh file the user names: the path goes to openUserMesh as the wide
+// name Windows gives (the command line from GetCommandLineW, a drop from
+// DragQueryFileW), which names any file the file system holds, where the ANSI code
+// page would lose some (only the caption, which shows the name, is narrowed); its
+// reason for refusing a file becomes the text of one box owned by the main window. The wait
 // cursor shows from the drop (or the start) until the mesh has been drawn, or until
 // the box comes up; then the class's arrow comes back.
 #include "openmesh.h"
@@ -38,12 +40,12 @@ std::string narrowPath(const std::wstring &path) {
   return narrow;
 }
 
-void openMeshPath(HWND window, Renderer &renderer, const std::string &path) {
+void openMeshPath(HWND window, Renderer &renderer, const std::wstring &path) {
   SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::string reason;
   OpenedMeshSize size = {};
   if (openUserMesh(renderer, path.c_str(), &reason, &size)) {
-    captionMeshOpened(window, openedMeshCaption(path, size.vertices, size.faces));
+    captionMeshOpened(window, openedMeshCaption(narrowPath(path), size.vertices, size.faces));
     waitingForFrame = true;
     return;
   }
@@ -54,9 +56,9 @@ void openMeshPath(HWND window, Renderer &renderer, const std::string &path) {
 
 }  // namespace
 
-void openMeshFromCommandLine(HWND window, Renderer &renderer, const char *commandLine) {
-  std::string path;
-  if (firstCommandLineArgument(commandLine, &path)) openMeshPath(window, renderer, path);
+void openMeshFromCommandLine(HWND window, Renderer &renderer, const wchar_t *commandLine) {
+  std::wstring path;
+  if (firstCommandLineArgument(afterProgramName(commandLine), &path)) openMeshPath(window, renderer, path);
 }
 
 void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
@@ -68,7 +70,7 @@ void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
   }
   // The names are copied out: the drop is finished before the (possibly long) load.
   DragFinish(drop);
-  if (!name.empty()) openMeshPath(window, *renderer, narrowPath(name));
+  if (!name.empty()) openMeshPath(window, *renderer, name);
 }
 
 void meshFrameDrawn() {

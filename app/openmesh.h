@@ -9,8 +9,9 @@
 
 struct Renderer;
 
-// Opens the command line's first argument, if there is one.
-void openMeshFromCommandLine(HWND window, Renderer &renderer, const char *commandLine);
+// Opens the first argument of the whole command line (GetCommandLineW), if there
+// is one.
+void openMeshFromCommandLine(HWND window, Renderer &renderer, const wchar_t *commandLine);
 
 // Opens the first file of a drop, and finishes the drop. With no renderer (before
 // start-up has succeeded) the drop is only finished.

@@ -1,11 +1,14 @@
-// Mesh catalogue and device buffers. Vertices are copied into the buffer in one
+// Mesh catalogue and device buffers. Only regular files are read (regularfile.h).
+// Vertices are copied into the buffer in one
 // block (MeshVertex is the buffer's layout); each face becomes one triangle of its
 // first three indices, narrowed to 16 bits.
 #include "catalogue.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "importedmesh.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -27,10 +30,41 @@ std::vector<std::string> meshCatalogue() {
           "data\\happy_vrip_res3.ply", "data\\happy_vrip_res4.ply"};
 }
 
+namespace {
+
+std::wstring widePath(const std::string &path) {
+  const int count = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  if (count <= 0) return L"";
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], count);
+  wide.resize(static_cast<size_t>(count - 1));
+  return wide;
+}
+
+// Imports one catalogue file, which must be a regular file: a FIFO or a device in
+// its place is refused (on standard error) before anything waits on it.
+bool importCatalogueFile(const std::string &path, ImportedMesh *mesh) {
+  std::string reason;
+  FILE *stream = openRegularFile(widePath(path).c_str(), &reason);
+  if (stream == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+    return false;
+  }
+  MeshImportOptions options;
+  options.stream = stream;
+  MeshImportResult result;
+  const bool imported = importPlyMeshExplained(path.c_str(), &mesh->vertices, &mesh->vertexCount, &mesh->faces,
+                                               &mesh->faceCount, &result, options);
+  std::fclose(stream);
+  return imported;
+}
+
+}  // namespace
+
 bool createMeshBuffers(Renderer &renderer, const std::vector<std::string> &paths) {
   for (const std::string &path : paths) {
     ImportedMesh mesh;
-    if (!importPlyMesh(path.c_str(), &mesh.vertices, &mesh.vertexCount, &mesh.faces, &mesh.faceCount)) {
+    if (!importCatalogueFile(path, &mesh)) {
       return false;
     }
     MeshBuffers *buffers = makeMeshBuffers(

@@ -1,4 +1,5 @@
-// Opening a user's PLY file as the mesh after the catalogue. The import reports a
+// Opening a user's PLY file as the mesh after the catalogue: a regular file only
+// (regularfile.h), named by a wide path that can name any file. The import reports a
 // damaged body instead of ending the process; the device's caps decide how many
 // vertices one draw can index (16-bit indices up to 65,536 vertices, 32-bit above
 // when MaxVertexIndex allows) and how many triangles it can draw. The mesh is
@@ -9,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "importedmesh.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -30,14 +33,17 @@ DrawLimits drawLimits(IDirect3DDevice9 *device) {
   return {static_cast<int64_t>(caps.MaxVertexIndex) + 1, static_cast<int64_t>(caps.MaxPrimitiveCount)};
 }
 
-bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
-  const MeshImportOptions options = userFileImportOptions(
+bool importForDevice(const wchar_t *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
+  FILE *stream = openRegularFile(path, reason);
+  if (stream == nullptr) return false;
+  MeshImportOptions options = userFileImportOptions(
       static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max())));
+  options.stream = stream;
   MeshImportResult result;
-  if (importPlyMeshExplained(path, &mesh->vertices, &mesh->vertexCount, &mesh->faces, &mesh->faceCount,
-                             &result, options)) {
-    return true;
-  }
+  const bool imported = importPlyMeshExplained("", &mesh->vertices, &mesh->vertexCount, &mesh->faces,
+                                               &mesh->faceCount, &result, options);
+  std::fclose(stream);
+  if (imported) return true;
   if (result.fault == MeshImportFault::TooManyVertices) {
     *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") +
               " vertices, more than the " + std::to_string(limits.vertices) +
@@ -140,9 +146,8 @@ bool fitsDevice(const ImportedMesh &mesh, int64_t triangles, const DrawLimits &l
   return true;
 }
 
-}  // namespace
-
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason, OpenedMeshSize *size) {
+// Imports the file and puts it on the device in the opened mesh's place.
+bool openAndPlace(Renderer &renderer, const wchar_t *path, std::string *reason, OpenedMeshSize *size) {
   if (renderer.meshes.size() < static_cast<size_t>(openedMeshSlot)) {
     *reason = "the catalogue is not loaded";
     return false;
@@ -169,6 +174,16 @@ bool openUserMesh(Renderer &renderer, const char *path, std::string *reason, Ope
     *size = OpenedMeshSize{mesh.vertexCount, mesh.faceCount};
   }
   return true;
+}
+
+}  // namespace
+
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason, OpenedMeshSize *size) {
+  if (openAndPlace(renderer, path, reason, size)) return true;
+  // What the refused file took (its arrays are gone by now) goes back to the
+  // system, not only to the heap.
+  HeapCompact(GetProcessHeap(), 0);
+  return false;
 }
 
 bool hasOpenedMesh(const Renderer &renderer) {

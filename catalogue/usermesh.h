@@ -12,17 +12,18 @@
 // The opened mesh's position in Renderer::meshes: after the eight of the catalogue.
 constexpr int32_t openedMeshSlot = 8;
 
-// Imports the file at `path` (a program path), puts it on the device in place of
+// Imports the file at `path` (a Windows path), puts it on the device in place of
 // the mesh opened before, and selects it. False, with the renderer as it was and
-// `reason` set to one line, when the file cannot be used: why it does not import
-// (plyinfo's line; a damaged body included, which never ends the process here) or
-// what the device cannot draw.
+// `reason` set to one line, when the file cannot be used: that it is not a regular
+// file (a directory, a pipe, a device: refused before anything is read), why it
+// does not import (plyinfo's line; a damaged body included, which never ends the
+// process here) or what the device cannot draw.
 // `size`, when given, receives the file's vertex and face counts.
 struct OpenedMeshSize {
   int32_t vertices;
   int32_t faces;  // as the file counts them, before polygons become triangles
 };
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason, OpenedMeshSize *size = nullptr);
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason, OpenedMeshSize *size = nullptr);
 
 // True once a mesh has been opened.
 bool hasOpenedMesh(const Renderer &renderer);

@@ -78,6 +78,7 @@ void freeFaces(MeshFace *faces, int32_t count) {
 // Everything one import holds until it hands the arrays out.
 struct ImportState {
   FILE *stream = nullptr;
+  bool ownsStream = true;
   PlyReader *reader = nullptr;
   int nameCount = 0;
   char **names = nullptr;
@@ -99,7 +100,7 @@ struct ImportState {
     for (int i = 0; i < nameCount; ++i) std::free(names[i]);
     std::free(names);
     ply_release_reader(reader);
-    if (stream) std::fclose(stream);
+    if (stream && ownsStream) std::fclose(stream);
     std::free(vertices);
     freeFaces(faces, facesRead);
   }
@@ -390,7 +391,8 @@ bool readBody(ImportState &s, int vertexElement, int faceElement, char *indexLis
 bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
                 int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   ImportState s;
-  s.stream = openMeshFile(path);
+  s.stream = options.stream != nullptr ? options.stream : openMeshFile(path);
+  s.ownsStream = options.stream == nullptr;
   if (s.stream == nullptr)
     return fail(result,
                 meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);

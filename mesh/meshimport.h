@@ -100,6 +100,9 @@ struct MeshImportOptions {
   // the import as ReaderFailed or FileEnded, everything released, instead of
   // ending the process.
   bool reportReaderFailures = false;
+  // A stream the caller opened (a file it checked first): read from it instead of
+  // opening the path. The import reads it from where it stands and does not close it.
+  FILE *stream = nullptr;
   // Not zero: a header that has not ended within this many bytes is refused, as is
   // an ascii record line longer than that. Zero: lines of any length.
   size_t lineLimit = 0;

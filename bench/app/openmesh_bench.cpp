@@ -33,6 +33,9 @@ void torusPoint(int ring, int side, float *xyz) {
 }
 
 // The torus as a PLY file in the temporary folder, written on first use.
+// The benchmark's paths are ASCII: their Windows names are the same characters.
+std::wstring widePath(const std::string &path) { return std::wstring(path.begin(), path.end()); }
+
 std::string torusFile(bool binary) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             (binary ? "glintwork-torus-1m-le.ply" : "glintwork-torus-1m.ply"))
@@ -81,7 +84,7 @@ void BM_OpenMesh(benchmark::State &state) {
   const std::string path = torusFile(binary);
   for (auto _ : state) {
     std::string reason;
-    if (!openUserMesh(*renderer, path.c_str(), &reason)) {
+    if (!openUserMesh(*renderer, widePath(path).c_str(), &reason)) {
       state.SkipWithError(reason.c_str());
       return;
     }
@@ -100,7 +103,7 @@ void BM_RenderOpenedMesh(benchmark::State &state) {
     return;
   }
   std::string reason;
-  if (!hasOpenedMesh(*renderer) && !openUserMesh(*renderer, torusFile(true).c_str(), &reason)) {
+  if (!hasOpenedMesh(*renderer) && !openUserMesh(*renderer, widePath(torusFile(true)).c_str(), &reason)) {
     state.SkipWithError(reason.c_str());
     return;
   }

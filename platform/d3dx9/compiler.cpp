@@ -2,7 +2,11 @@
 // pixel profiles, compiled by glslang's HLSL front end to SPIR-V and translated by
 // SPIRV-Cross to GLSL 330, packed in the layer's own code format (d3d9/shader_code.h)
 // with an ID3DXConstantTable of the program's uniform globals. Messages come back as
-// "file(line,col): error|warning: text". Left out: samplers and textures, integer and
+// "file(line,col): error|warning: text". Every source is held to the bounds of
+// source_bounds.h (regular files of at most 1 MB, #include at most 32 deep and 1,000
+// times, 1,000,000 tokens after macro expansion, ( [ { at most 4,000 deep), and the
+// compile runs on a thread with a stack ample for them: any source ends in a
+// message, never a crash, a hang or unbounded memory. Left out: samplers and textures, integer and
 // boolean constants, non-square matrices, structures, explicit register() bindings,
 // D3DXSHADER_PACKMATRIX_ROWMAJOR, and the instruction limits of the old profiles.
 #define ENABLE_HLSL
@@ -11,19 +15,23 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include <malloc.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "../d3d9/shader_code.h"
 #include "../kernel32/layer_support.h"
 #include "constant_table.h"
 #include "internal.h"
+#include "source_bounds.h"
 
 namespace glintwork {
 namespace {
@@ -78,34 +86,48 @@ class CompileError : public std::runtime_error {
   HRESULT hr_;
 };
 
-bool readFile(const std::string &path, std::string *text) {
-  std::ifstream in(hostPath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream data;
-  data << in.rdbuf();
-  *text = data.str();
-  return true;
+std::string directoryOf(const std::string &hostFile) {
+  const size_t slash = hostFile.rfind('/');
+  return slash == std::string::npos ? std::string() : hostFile.substr(0, slash + 1);
 }
 
-std::string directoryOf(const std::string &path) {
-  const std::string host = hostPath(path);
-  const size_t slash = host.rfind('/');
-  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+// The host path of an #include name, relative to the including file's directory.
+std::string includePath(const std::string &headerName, const std::string &includerHost) {
+  return directoryOf(includerHost) + hostPathOf(widen(headerName));
 }
+
+// Every text a compile may read, by name: the main source and, as far as they can
+// be read, the files it includes and those they include (each once, whatever the
+// conditionals say), with the tokens each expands to.
+struct Texts {
+  std::map<std::string, std::string> byName;
+  std::map<std::string, uint64_t> expandedTokens;
+};
 
 // Resolves #include for glslang: through the program's ID3DXInclude when it gives one,
-// else from files relative to the including file.
+// else from files relative to the including file. Holds the bounds: depth, the
+// number of inclusions, the tokens all inclusions expand to, and regular files of
+// bounded size. A refusal becomes glslang's error at the directive.
 class Includer : public glslang::TShader::Includer {
  public:
-  Includer(ID3DXInclude *handler, std::string mainName, std::map<std::string, std::string> *texts)
-      : handler_(handler), mainName_(std::move(mainName)), texts_(texts) {}
+  Includer(ID3DXInclude *handler, std::string mainName, std::string mainHost, Texts *texts, uint64_t mainTokens)
+      : handler_(handler),
+        mainName_(std::move(mainName)),
+        mainHost_(std::move(mainHost)),
+        texts_(texts),
+        tokens_(mainTokens) {}
 
-  IncludeResult *includeLocal(const char *headerName, const char *includerName, size_t) override {
-    return include(D3DXINC_LOCAL, headerName, includerName);
+  IncludeResult *includeLocal(const char *headerName, const char *includerName, size_t depth) override {
+    return include(D3DXINC_LOCAL, headerName, includerName, depth);
   }
-  IncludeResult *includeSystem(const char *headerName, const char *includerName, size_t) override {
-    return include(D3DXINC_SYSTEM, headerName, includerName);
+  IncludeResult *includeSystem(const char *headerName, const char *includerName, size_t depth) override {
+    return include(D3DXINC_SYSTEM, headerName, includerName, depth);
   }
+  // What the bounds refused; the errors that follow from a refusal (the same
+  // declarations met again at every level of a file that includes itself) only
+  // bury it.
+  const std::vector<std::string> &refusals() const { return refusals_; }
+
   void releaseInclude(IncludeResult *result) override {
     if (!result) return;
     Opened *opened = static_cast<Opened *>(result->userData);
@@ -121,7 +143,23 @@ class Includer : public glslang::TShader::Includer {
     std::string text;
   };
 
-  IncludeResult *include(D3DXINCLUDE_TYPE type, const char *headerName, const char *includerName) {
+  IncludeResult *refuse(const std::string &why) {
+    refusals_.push_back(why);
+    Opened *opened = new Opened{false, nullptr, why};
+    return new IncludeResult(std::string(), opened->text.data(), opened->text.size(), opened);
+  }
+
+  IncludeResult *include(D3DXINCLUDE_TYPE type, const char *headerName, const char *includerName, size_t depth) {
+    const std::string includer = includerName && *includerName ? includerName : mainName_;
+    // chain_[k] is the file at depth k + 1 of the includes under way.
+    chain_.resize(depth > 0 ? depth - 1 : 0);
+    if (depth > kMaxIncludeDepth) {
+      const bool again = std::find(chain_.begin(), chain_.end(), includer) != chain_.end() || includer == mainName_;
+      return refuse("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep" +
+                    (again ? " (\"" + includer + "\" includes itself, directly or through others)" : ""));
+    }
+    if (++count_ > kMaxIncludes)
+      return refuse("more than " + std::to_string(kMaxIncludes) + " #include directives followed in one compile");
     Opened *opened = new Opened{handler_ != nullptr, nullptr, {}};
     std::string name = headerName;
     if (handler_) {
@@ -130,23 +168,94 @@ class Includer : public glslang::TShader::Includer {
         delete opened;
         return nullptr;
       }
+      if (bytes > kMaxSourceBytes) {
+        handler_->Close(opened->data);
+        delete opened;
+        return refuse("the file has " + std::to_string(bytes) + " bytes, more than the " +
+                      std::to_string(kMaxSourceBytes) + " a shader source may have");
+      }
       opened->text.assign(static_cast<const char *>(opened->data), bytes);
     } else {
-      const std::string base = directoryOf(includerName && *includerName ? includerName : mainName_);
-      name = base + hostPath(headerName);
-      if (!readFile(name, &opened->text)) {
+      name = includePath(headerName, includer == mainName_ ? mainHost_ : includer);
+      const std::string problem = readSourceFile(name, &opened->text);
+      if (!problem.empty()) {
         delete opened;
-        return nullptr;
+        return refuse(problem);
       }
     }
-    (*texts_)[name] = opened->text;
+    auto measured = texts_->expandedTokens.find(name);
+    tokens_ += measured != texts_->expandedTokens.end() ? measured->second : opened->text.size();
+    if (tokens_ > kMaxExpandedTokens) {
+      if (opened->fromHandler) handler_->Close(opened->data);
+      delete opened;
+      return refuse("the source and its includes expand to more than " + std::to_string(kMaxExpandedTokens) +
+                    " tokens");
+    }
+    texts_->byName[name] = opened->text;
+    chain_.push_back(name);
     return new IncludeResult(name, opened->text.data(), opened->text.size(), opened);
   }
 
   ID3DXInclude *handler_;
+  std::vector<std::string> refusals_;
   std::string mainName_;
-  std::map<std::string, std::string> *texts_;
+  std::string mainHost_;  // the main file's host path, which its includes are relative to
+  Texts *texts_;
+  uint64_t tokens_;
+  size_t count_ = 0;
+  std::vector<std::string> chain_;
 };
+
+// Reads, once each, the files the source may include (as the Includer would find
+// them), and measures what every text expands to. False, with the message added,
+// when a text is beyond the bounds.
+bool measureSources(const std::string &preamble, const std::string &mainText, const std::string &mainName,
+                    const std::string &mainHost, ID3DXInclude *handler, Texts *texts, uint64_t *mainTokens,
+                    Messages *messages) {
+  std::vector<std::pair<std::string, std::string>> order;  // includes, first found first
+  std::set<std::string> seen{mainHost};
+  std::vector<std::pair<std::string, const std::string *>> pending{{mainHost, &mainText}};
+  std::vector<std::unique_ptr<std::string>> held;
+  while (!pending.empty() && seen.size() <= kMaxIncludes) {
+    const auto [includer, text] = pending.back();
+    pending.pop_back();
+    for (const std::string &header : includedNames(*text)) {
+      std::string name = handler ? header : includePath(header, includer);
+      if (!seen.insert(name).second) continue;
+      auto read = std::make_unique<std::string>();
+      if (handler) {
+        LPCVOID data = nullptr;
+        UINT bytes = 0;
+        if (FAILED(handler->Open(D3DXINC_LOCAL, header.c_str(), nullptr, &data, &bytes)) || !data) continue;
+        if (bytes <= kMaxSourceBytes) read->assign(static_cast<const char *>(data), bytes);
+        handler->Close(data);
+      } else if (!readSourceFile(name, read.get()).empty()) {
+        continue;  // the parse reports it at the directive
+      }
+      order.emplace_back(name, *read);
+      pending.emplace_back(name, read.get());
+      held.push_back(std::move(read));
+    }
+  }
+  ExpansionEstimate estimate;
+  estimate.addDefinitions(preamble);
+  for (const auto &file : order) estimate.addDefinitions(file.second);
+  estimate.addDefinitions(mainText);
+  std::string problem;
+  uint64_t tokens = 0;
+  for (const auto &file : order) {
+    if (!estimate.measure(file.second, &tokens, &problem)) {
+      messages->addError(file.first, problem);
+      return false;
+    }
+    texts->expandedTokens[file.first] = tokens;
+  }
+  if (!estimate.measure(mainText, mainTokens, &problem)) {
+    messages->addError(mainName, problem);
+    return false;
+  }
+  return true;
+}
 
 // Column of a quoted token ('foo') of a glslang message within the source line.
 int columnOf(const std::string &message, const std::string *source, int line) {
@@ -166,7 +275,8 @@ int columnOf(const std::string &message, const std::string *source, int line) {
 // glslang's log: "ERROR: name:line: text", "WARNING: name:line: text", and for parse
 // failures "name(line): error at column N, ...", which gives the column of the error.
 void collectLog(const char *log, const std::string &fallbackName,
-                const std::map<std::string, std::string> &texts, Messages *messages) {
+                const std::map<std::string, std::string> &texts, Messages *messages,
+                const std::vector<std::string> &onlyAbout = {}) {
   struct Entry {
     std::string name;
     int line;
@@ -224,6 +334,15 @@ void collectLog(const char *log, const std::string &fallbackName,
       name = fallbackName;
     }
     if (rest.empty()) continue;
+    if (!onlyAbout.empty()) {
+      if (std::none_of(onlyAbout.begin(), onlyAbout.end(),
+                       [&](const std::string &about) { return rest.find(about) != std::string::npos; }))
+        continue;
+      // A refusal met again in the same file is said once.
+      if (std::any_of(entries.begin(), entries.end(),
+                      [&](const Entry &e) { return e.name == name && e.text == rest; }))
+        continue;
+    }
     entries.push_back({name, line, error, rest});
   }
   for (const Entry &e : entries) {
@@ -428,7 +547,8 @@ std::string preambleFor(const D3DXMACRO *defines) {
 struct Source {
   const std::string &text;
   const std::string &where;
-  std::map<std::string, std::string> texts;
+  const std::string &host;  // the main file's host path ("" for a source in memory)
+  Texts texts;
 };
 
 const EShMessages kRules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
@@ -451,9 +571,15 @@ bool parseHlsl(glslang::TShader *shader, Source *source, const D3DXMACRO *define
   shader->setEnvTargetHlslFunctionality1();
   shader->setAutoMapBindings(true);
   shader->setAutoMapLocations(true);
-  Includer includer(include, source->where, &source->texts);
+  uint64_t mainTokens = 0;
+  if (!measureSources(preamble, source->text, source->where, source->host, include, &source->texts, &mainTokens,
+                      messages))
+    return false;
+  Includer includer(include, source->where, source->host, &source->texts, mainTokens);
   const bool parsed = shader->parse(GetDefaultResources(), 100, false, kRules, includer);
-  collectLog(shader->getInfoLog(), source->where, source->texts, messages);
+  collectLog(shader->getInfoLog(), source->where, source->texts.byName, messages, includer.refusals());
+  if (!includer.refusals().empty() && !messages->hasErrors())
+    messages->addError(source->where, includer.refusals().front());
   if (parsed && !messages->hasErrors()) return true;
   if (!messages->hasErrors()) messages->addError(source->where, "compilation failed");
   return false;
@@ -473,7 +599,7 @@ bool linkToSpirv(glslang::TShader *shader, const Source &source, LPCSTR entry, M
     messages->addError(source.where, std::string("entry point '") + entry + "' not found");
     return false;
   }
-  collectLog(linkLog.c_str(), source.where, source.texts, messages);
+  collectLog(linkLog.c_str(), source.where, source.texts.byName, messages);
   if (!linked || messages->hasErrors() || !program.getIntermediate(stage)) {
     if (!messages->hasErrors())
       messages->addError(source.where, std::string("entry point '") + entry + "' not found");
@@ -483,6 +609,17 @@ bool linkToSpirv(glslang::TShader *shader, const Source &source, LPCSTR entry, M
   glslang::SpvOptions spvOptions;
   spvOptions.generateDebugInfo = false;
   glslang::GlslangToSpv(*program.getIntermediate(stage), *spirv, &logger, &spvOptions);
+  // An instruction's length is 16 bits: one that would be longer (a block of more
+  // than about 65,000 globals) comes out with length 0.
+  for (size_t at = 5; at < spirv->size();) {
+    const uint32_t length = (*spirv)[at] >> 16;
+    if (length == 0) {
+      messages->addError(source.where, "the program declares more than one SPIR-V instruction holds (65,535 words: "
+                                       "too many globals or members in one declaration)");
+      return false;
+    }
+    at += length;
+  }
   if (!spirv->empty()) return true;
   messages->addError(source.where, "SPIR-V generation failed: " + logger.getAllMessages());
   return false;
@@ -502,8 +639,8 @@ HRESULT deliver(Translation translation, DWORD version, const Messages &messages
   return finish(D3D_OK, messages, outputs);
 }
 
-HRESULT compile(const std::string &text, const std::string &where, const D3DXMACRO *defines,
-                ID3DXInclude *include, LPCSTR entry, LPCSTR profileName, DWORD flags,
+HRESULT compile(const std::string &text, const std::string &where, const std::string &host,
+                const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profileName, DWORD flags,
                 const Outputs &outputs) {
   Messages messages;
   const Profile *profile = findProfile(profileName);
@@ -518,7 +655,7 @@ HRESULT compile(const std::string &text, const std::string &where, const D3DXMAC
   }
   const bool vertex = profile->name[0] == 'v';
   std::call_once(glslangReady, [] { glslang::InitializeProcess(); });
-  Source source{text, where, {{where, text}}};
+  Source source{text, where, host, {{{where, text}}, {}}};
   glslang::TShader shader(vertex ? EShLangVertex : EShLangFragment);
   std::vector<uint32_t> spirv;
   if (!parseHlsl(&shader, &source, defines, include, entry, &messages) ||
@@ -536,14 +673,59 @@ HRESULT compile(const std::string &text, const std::string &where, const D3DXMAC
   }
 }
 
-HRESULT compileChecked(const std::string &source, const std::string &where, const D3DXMACRO *defines,
-                       ID3DXInclude *include, LPCSTR entry, LPCSTR profile, DWORD flags,
-                       const Outputs &outputs) {
+// One compile on a thread of its own, whose stack (kCompileStackBytes) holds the
+// grammar's recursion at the deepest nesting the bounds let through.
+struct CompileJob {
+  const std::string &source;
+  const std::string &where;
+  const std::string &host;
+  const D3DXMACRO *defines;
+  ID3DXInclude *include;
+  LPCSTR entry;
+  LPCSTR profile;
+  DWORD flags;
+  const Outputs &outputs;
+  HRESULT result = E_FAIL;
+};
+
+void *runCompile(void *argument) {
+  CompileJob &job = *static_cast<CompileJob *>(argument);
   try {
-    return compile(source, where, defines, include, entry, profile, flags, outputs);
+    job.result = compile(job.source, job.where, job.host, job.defines, job.include, job.entry, job.profile,
+                         job.flags, job.outputs);
   } catch (const std::bad_alloc &) {
-    return E_OUTOFMEMORY;
+    job.result = E_OUTOFMEMORY;
   }
+  return nullptr;
+}
+
+HRESULT compileChecked(const std::string &source, const std::string &where, const std::string &host,
+                       const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profile, DWORD flags,
+                       const Outputs &outputs) {
+  if (source.size() > kMaxSourceBytes) {
+    Messages messages;
+    messages.addError(where, "the source has " + std::to_string(source.size()) + " bytes, more than the " +
+                                 std::to_string(kMaxSourceBytes) + " a shader source may have");
+    return finish(E_FAIL, messages, outputs);
+  }
+  CompileJob job{source, where, host, defines, include, entry, profile, flags, outputs};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kCompileStackBytes);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, runCompile, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else {
+    // No thread (no memory for its stack): the compile is not tried on a smaller one.
+    Messages messages;
+    messages.addError(where, "no thread with a stack for the compiler could be started");
+    job.result = finish(E_OUTOFMEMORY, messages, outputs);
+  }
+  // What a failed compile took goes back to the system, not only to the heap.
+  if (FAILED(job.result)) malloc_trim(0);
+  return job.result;
 }
 
 void clearOutputs(const Outputs &outputs) {
@@ -562,17 +744,20 @@ HRESULT WINAPI D3DXCompileShaderFromFileW(LPCWSTR pSrcFile, const D3DXMACRO *pDe
   using namespace glintwork;
   const Outputs outputs{ppShader, ppErrorMsgs, ppConstantTable};
   clearOutputs(outputs);
+  // The name in messages is the program's path; the file is read at its host path.
   const std::string path = pSrcFile ? narrow(pSrcFile) : std::string();
   GW_TRACE(Module::D3DX9, "D3DXCompileShaderFromFileW", "\"%s\", %s, %s, 0x%x", path.c_str(),
            pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags);
   if (!pSrcFile || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
+  const std::string host = hostPathOf(pSrcFile);
   std::string source;
-  if (!readFile(path, &source)) {
+  const std::string problem = readSourceFile(host, &source);
+  if (!problem.empty()) {
     Messages messages;
-    messages.addError(path, "cannot open the file");
-    return finish(kFileNotFound, messages, outputs);
+    messages.addError(path, problem);
+    return finish(problem == "cannot open the file" ? kFileNotFound : E_FAIL, messages, outputs);
   }
-  return compileChecked(source, path, pDefines, pInclude, pFunctionName, pProfile, Flags, outputs);
+  return compileChecked(source, path, host, pDefines, pInclude, pFunctionName, pProfile, Flags, outputs);
 }
 
 HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO *pDefines,
@@ -585,6 +770,6 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMAC
   GW_TRACE(Module::D3DX9, "D3DXCompileShader", "%u bytes, %s, %s, 0x%x", SrcDataLen,
            pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags);
   if (!pSrcData || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
-  return compileChecked(std::string(pSrcData, SrcDataLen), "memory", pDefines, pInclude, pFunctionName,
-                        pProfile, Flags, outputs);
+  return compileChecked(std::string(pSrcData, SrcDataLen), "memory", std::string(), pDefines, pInclude,
+                        pFunctionName, pProfile, Flags, outputs);
 }

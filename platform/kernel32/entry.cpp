@@ -4,7 +4,8 @@
 // The command line joins the arguments with blanks, each quoted as Windows' C
 // runtime expects to split it again: an argument with a blank, a tab or a quote,
 // or an empty one, goes in quotes, its quotes escaped as \" and the backslashes
-// before a quote (or before the closing quote) doubled.
+// before a quote (or before the closing quote) doubled. GetCommandLineW gives the
+// same arguments as Windows paths (kernel32's file.cpp), which name every file.
 #include "layer_support.h"
 
 #include <string>
@@ -32,6 +33,7 @@ std::string quoted(const std::string &arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  glintwork::setProgramArguments(argc, argv);
   static std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

@@ -59,6 +59,18 @@ std::wstring fromUtf16(const WORD *units, size_t count);
 std::string nameForMessage(LPCWSTR name);
 bool equalsNoCase(const std::wstring &a, const std::wstring &b);
 
+// File names. A Windows path on this host: '\\' and '/' separate directories,
+// U+DC00 + b stands for the byte b of a host name that cannot be said otherwise (a
+// byte that is not part of UTF-8, or a '\\' inside a name), the rest is UTF-8.
+// hostPathOf and windowsPathOf are each other's inverse, so every name the host's
+// file system holds has a Windows path.
+std::string hostPathOf(const std::wstring &windowsPath);
+std::wstring windowsPathOf(const std::string &hostPath);
+// The Win32 error for an errno of a file operation.
+DWORD win32ErrorOf(int error);
+// The process's arguments (main's), for GetCommandLineW.
+void setProgramArguments(int argc, char **argv);
+
 // The module handle of the program (GetModuleHandleW(NULL)).
 HMODULE programModule();
 

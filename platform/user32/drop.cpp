@@ -2,7 +2,8 @@
 // got from the host's drag and drop) become one WM_DROPFILES for each drop, with
 // an HDROP block as Windows lays it out, posted to the window under the pointer
 // that accepts files. Left out: drops of text (SDL_DROPTEXT is discarded), and the
-// non-client flag (always FALSE: SDL reports drops on the client area).
+// non-client flag (always FALSE: SDL reports drops on the client area). A disabled
+// window takes no drop.
 #include "drop_files.h"
 
 #include "user32_internal.h"
@@ -65,6 +66,11 @@ void deliver(Uint32 windowId, std::vector<std::wstring> names) {
     GW_TRACE(Module::User32, "deliver", "%zu file(s) dropped on a window that accepts none", names.size());
     return;
   }
+  // A disabled window (the owner of a modal box) takes no drop, as it takes no click.
+  if (!IsWindowEnabled(target) || !IsWindowEnabled(top->handle)) {
+    GW_TRACE(Module::User32, "deliver", "%zu file(s) dropped on a disabled window", names.size());
+    return;
+  }
   ScreenToClient(target, &point);
   postMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(newDropBlock(names, point)), 0);
 }
@@ -98,7 +104,8 @@ void pumpDrop(const SDL_DropEvent &event) {
   switch (event.type) {
     case SDL_DROPBEGIN: pendingDrops()[event.windowID].clear(); break;
     case SDL_DROPFILE:
-      if (event.file != nullptr) pendingDrops()[event.windowID].push_back(widen(event.file));
+      // The name as a Windows path: every name the host holds has one.
+      if (event.file != nullptr) pendingDrops()[event.windowID].push_back(windowsPathOf(event.file));
       break;
     case SDL_DROPCOMPLETE: {
       auto found = pendingDrops().find(event.windowID);

@@ -34,7 +34,31 @@ TEST(CommandLine, FirstArgumentIsSplitAsWindowsSplitsIt) {
     EXPECT_EQ(argument, c.argument);
   }
   std::string argument;
-  EXPECT_FALSE(firstCommandLineArgument(nullptr, &argument));
+  EXPECT_FALSE(firstCommandLineArgument(static_cast<const char *>(nullptr), &argument));
+}
+
+TEST(CommandLine, TheWholeLineStartsWithTheProgramsNameWhichHasNoEscapes) {
+  struct Case {
+    const wchar_t *label;
+    const wchar_t *commandLine;
+    bool present;
+    const wchar_t *argument;
+  };
+  const Case cases[] = {
+      {L"name only", L"glintwork", false, L""},
+      {L"name and argument", L"glintwork mesh.ply", true, L"mesh.ply"},
+      {L"quoted name with a blank", L"\"C:\\My Apps\\glintwork.exe\" a.ply", true, L"a.ply"},
+      {L"a backslash before the name's closing quote is no escape", L"\"C:\\apps\\\" a.ply", true, L"a.ply"},
+      {L"quoted name with nothing after it", L"\"glintwork\"", false, L""},
+      {L"a name outside UTF-8 and a backslash", L"glintwork \"a\xDCFF\xDC5C b.ply\"", true,
+       L"a\xDCFF\xDC5C b.ply"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    std::wstring argument = L"left over";
+    EXPECT_EQ(firstCommandLineArgument(afterProgramName(c.commandLine), &argument), c.present);
+    EXPECT_EQ(argument, c.argument);
+  }
 }
 
 }  // namespace

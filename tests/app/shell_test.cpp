@@ -215,7 +215,7 @@ TEST_F(ShellTest, TheCaptionNamesTheOpenedFileUntilAKeyChoosesACatalogueMesh) {
   for (int i = 0; i < openedMeshSlot; ++i)
     renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
   write("cube.ply", cubeFile);
-  openMeshFromCommandLine(window_, renderer_, "cube.ply");
+  openMeshFromCommandLine(window_, renderer_, L"glintwork cube.ply");
   ASSERT_EQ(renderer_.currentMesh, openedMeshSlot);
   const std::wstring cube = L"cube.ply \u2014 8 vertices, 6 faces";
   EXPECT_EQ(captionOf(window_), cube);
@@ -240,7 +240,7 @@ TEST_F(ShellTest, TheWaitCursorShowsFromTheOpeningUntilTheMeshIsDrawn) {
     renderer_.meshes.push_back(new MeshBuffers{nullptr, nullptr, 3, 1});
   write("cube.ply", cubeFile);
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  openMeshFromCommandLine(window_, renderer_, "cube.ply");
+  openMeshFromCommandLine(window_, renderer_, L"glintwork cube.ply");
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   meshFrameDrawn();
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW)) << "the class's arrow after the frame";

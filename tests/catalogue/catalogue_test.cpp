@@ -2,6 +2,7 @@
 #include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,23 @@ TEST_F(CatalogueTest, StopsAtTheFirstFileThatCannotBeImported) {
   EXPECT_EQ(device_.vertexBuffers.size(), 1u);
   releaseCreated();
   EXPECT_TRUE(createMeshBuffers(renderer_, {})) << "an empty list";
+}
+
+// A FIFO or a device in a catalogue file's place is refused before anything
+// waits on it or reads it: start-up fails at once instead of hanging.
+TEST_F(CatalogueTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo("data/fifo.ply", 0600), 0);
+  fs::create_symlink("/dev/zero", "data/zero.ply");
+  fs::create_directory("data/folder.ply");
+  for (const char *path : {"data\\fifo.ply", "data\\zero.ply", "data\\folder.ply"}) {
+    SCOPED_TRACE(path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(createMeshBuffers(renderer_, {path}));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string(path) + ": the file is not a regular file: it is a "), std::string::npos)
+        << said;
+    EXPECT_TRUE(renderer_.meshes.empty());
+  }
 }
 
 TEST_F(CatalogueTest, DeviceFailuresFailTheMeshAndReleaseWhatWasCreated) {

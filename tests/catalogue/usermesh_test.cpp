@@ -5,6 +5,7 @@
 #include "catalogue/usermesh.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
+
+// The test's paths are ASCII: their Windows names are the same characters.
+std::wstring wide(const std::string &path) { return std::wstring(path.begin(), path.end()); }
 
 std::string asciiMesh(const std::string &vertices, int vertexCount, const std::string &faces, int faceCount) {
   return "ply\nformat ascii 1.0\nelement vertex " + std::to_string(vertexCount) +
@@ -103,7 +107,7 @@ TEST_F(UserMeshTest, FitsTheBoundingBoxAroundTheViewCentreWithItsLargestSide0_2)
     SCOPED_TRACE(c.label);
     const std::string path = write("box.ply", asciiMesh(c.vertices, 4, "3 0 1 2\n3 1 3 2\n", 2));
     std::string reason;
-    ASSERT_TRUE(openUserMesh(renderer_, path.c_str(), &reason)) << reason;
+    ASSERT_TRUE(openUserMesh(renderer_, wide(path).c_str(), &reason)) << reason;
     const std::vector<MeshVertex> fitted = vertexBuffer(device_.vertexBuffers.size() - 1);
     ASSERT_EQ(fitted.size(), 4u);
     float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
@@ -133,7 +137,7 @@ TEST_F(UserMeshTest, FitsTheBoundingBoxAroundTheViewCentreWithItsLargestSide0_2)
 TEST_F(UserMeshTest, DrawsEveryPolygonWholeAsAFanAndSelectsTheMesh) {
   const std::string path = write("pentagon.ply", pentagonAndTriangle());
   std::string reason;
-  ASSERT_TRUE(openUserMesh(renderer_, path.c_str(), &reason)) << reason;
+  ASSERT_TRUE(openUserMesh(renderer_, wide(path).c_str(), &reason)) << reason;
   ASSERT_EQ(renderer_.meshes.size(), 9u);
   EXPECT_TRUE(hasOpenedMesh(renderer_));
   EXPECT_EQ(renderer_.currentMesh, openedMeshSlot);
@@ -176,7 +180,7 @@ TEST_F(UserMeshTest, IndexWidthFollowsTheVertexCountAndTheDevicesMaxVertexIndex)
     renderer_.device = &device;
     const std::string path = write("grid.ply", gridMesh(c.vertices));
     std::string reason;
-    const bool opened = openUserMesh(renderer_, path.c_str(), &reason);
+    const bool opened = openUserMesh(renderer_, wide(path).c_str(), &reason);
     if (c.format == nullptr) {
       EXPECT_FALSE(opened);
       EXPECT_EQ(reason, c.reason);
@@ -207,7 +211,7 @@ TEST_F(UserMeshTest, MoreTrianglesThanTheDeviceDrawsAtOnceAreRefused) {
   device_.maxPrimitiveCount = 3;
   const std::string path = write("pentagon.ply", pentagonAndTriangle());
   std::string reason;
-  EXPECT_FALSE(openUserMesh(renderer_, path.c_str(), &reason));
+  EXPECT_FALSE(openUserMesh(renderer_, wide(path).c_str(), &reason));
   EXPECT_EQ(reason, "4 triangles, more than the 3 the graphics device draws at once");
   EXPECT_EQ(log_.calls, (Calls{"GetDeviceCaps()"}));
 }
@@ -215,7 +219,7 @@ TEST_F(UserMeshTest, MoreTrianglesThanTheDeviceDrawsAtOnceAreRefused) {
 TEST_F(UserMeshTest, AFileThatCannotBeUsedKeepsTheMeshItHadWithPlyinfosReason) {
   const std::string good = write("good.ply", pentagonAndTriangle());
   std::string reason;
-  ASSERT_TRUE(openUserMesh(renderer_, good.c_str(), &reason)) << reason;
+  ASSERT_TRUE(openUserMesh(renderer_, wide(good).c_str(), &reason)) << reason;
   MeshBuffers *opened = renderer_.meshes[openedMeshSlot];
   renderer_.currentMesh = 3;  // the user went back to the catalogue
 
@@ -241,7 +245,7 @@ TEST_F(UserMeshTest, AFileThatCannotBeUsedKeepsTheMeshItHadWithPlyinfosReason) {
     const std::string path = c.name.empty() ? (directory_ / "missing.ply").string() : write(c.name, c.text);
     const size_t buffersBefore = device_.vertexBuffers.size();
     reason.clear();
-    EXPECT_FALSE(openUserMesh(renderer_, path.c_str(), &reason));
+    EXPECT_FALSE(openUserMesh(renderer_, wide(path).c_str(), &reason));
     EXPECT_NE(reason, "");
     EXPECT_NE(reason.find(c.fragment), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line";
@@ -262,12 +266,51 @@ TEST_F(UserMeshTest, AFileThatCannotBeUsedKeepsTheMeshItHadWithPlyinfosReason) {
   }
 }
 
+// Only a regular file is read: a FIFO (which nothing writes), a device that never
+// ends and a folder are each refused with what they are, before any read.
+TEST_F(UserMeshTest, WhatIsNotARegularFileIsRefusedBeforeAnyRead) {
+  ASSERT_EQ(mkfifo((directory_ / "fifo.ply").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", directory_ / "zero.ply");
+  fs::create_directory(directory_ / "folder.ply");
+  const std::pair<const char *, const char *> cases[] = {
+      {"fifo.ply", "the file is not a regular file: it is a pipe"},
+      {"zero.ply", "the file is not a regular file: it is a device"},
+      {"folder.ply", "the file is not a regular file: it is a directory"},
+  };
+  for (const auto &[name, reason] : cases) {
+    SCOPED_TRACE(name);
+    std::string said;
+    EXPECT_FALSE(openUserMesh(renderer_, wide((directory_ / name).string()).c_str(), &said));
+    EXPECT_EQ(said, reason);
+    EXPECT_FALSE(hasOpenedMesh(renderer_));
+  }
+  EXPECT_TRUE(device_.vertexBuffers.empty()) << "nothing made on the device";
+}
+
+// Names Windows cannot say in its ANSI code page, and a '\\' inside a host name:
+// the Windows path the layer gives them (U+DC00 + byte) opens the very file.
+TEST_F(UserMeshTest, EveryNameTheFileSystemHoldsOpens) {
+  write("a\\b.ply", pentagonAndTriangle());
+  write("d\xE9j\xE0.ply", asciiMesh("0 0 0\n1 0 0\n0 1 0\n", 3, "3 0 1 2\n", 1));
+  const std::wstring folder = wide(directory_.string());
+  struct Case {
+    std::wstring name;
+    int32_t vertices;
+  };
+  const Case cases[] = {{folder + L"/a\xDC5C" L"b.ply", 6}, {folder + L"/d\xDCE9j\xDCE0.ply", 3}};
+  for (const Case &c : cases) {
+    std::string reason;
+    ASSERT_TRUE(openUserMesh(renderer_, c.name.c_str(), &reason)) << reason;
+    EXPECT_EQ(renderer_.meshes[openedMeshSlot]->vertexCount, c.vertices);
+  }
+}
+
 TEST_F(UserMeshTest, AnotherFileReplacesTheOpenedMeshAndReleasesItsBuffers) {
   const std::string first = write("first.ply", pentagonAndTriangle());
   const std::string second = write("second.ply", asciiMesh("0 0 0\n1 0 0\n0 1 0\n", 3, "3 0 1 2\n", 1));
   std::string reason;
-  ASSERT_TRUE(openUserMesh(renderer_, first.c_str(), &reason)) << reason;
-  ASSERT_TRUE(openUserMesh(renderer_, second.c_str(), &reason)) << reason;
+  ASSERT_TRUE(openUserMesh(renderer_, wide(first).c_str(), &reason)) << reason;
+  ASSERT_TRUE(openUserMesh(renderer_, wide(second).c_str(), &reason)) << reason;
   ASSERT_EQ(renderer_.meshes.size(), 9u);
   EXPECT_EQ(renderer_.meshes[openedMeshSlot]->vertexCount, 3);
   EXPECT_EQ(renderer_.meshes[openedMeshSlot]->vertexBuffer, device_.vertexBuffers[1].get());
@@ -278,7 +321,7 @@ TEST_F(UserMeshTest, DeviceFailuresRefuseTheFileAndReleaseWhatWasCreated) {
   device_.faults.lockIndexBuffer = true;
   const std::string path = write("pentagon.ply", pentagonAndTriangle());
   std::string reason;
-  EXPECT_FALSE(openUserMesh(renderer_, path.c_str(), &reason));
+  EXPECT_FALSE(openUserMesh(renderer_, wide(path).c_str(), &reason));
   EXPECT_EQ(reason, "the graphics device cannot make the mesh's buffers");
   EXPECT_EQ(log_.startingWith("Release"), (Calls{"Release(vb0)", "Release(ib0)"}));
   EXPECT_FALSE(hasOpenedMesh(renderer_));

@@ -1,11 +1,15 @@
 // The layer's drop path: SDL's drop events for a window become one WM_DROPFILES
-// per drop, posted to the window when it accepts files, and DragQueryFileW and
-// DragFinish read and free the HDROP it carries.
+// per drop, posted to the window when it accepts files and is enabled, with names
+// that open the files dropped, and DragQueryFileW and DragFinish read and free the
+// HDROP it carries.
 #include <windows.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "sdl_input.h"
@@ -60,20 +64,22 @@ TEST_F(WindowTest, ADropOfFilesBecomesOneWmDropFilesWhoseNamesDragQueryFileWRead
   DestroyWindow(h);
 }
 
-TEST_F(WindowTest, DropsReachOnlyVisibleWindowsThatAcceptFiles) {
+TEST_F(WindowTest, DropsReachOnlyVisibleEnabledWindowsThatAcceptFiles) {
   struct Case {
     const char *label;
-    bool accept, show;
+    bool accept, show, enable;
   };
   const Case cases[] = {
-      {"never accepted", false, true},
-      {"hidden", true, false},
+      {"never accepted", false, true, true},
+      {"hidden", true, false, true},
+      {"disabled, as the owner of a modal box is", true, true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     HWND h = createMain();
     if (c.show) ShowWindow(h, SW_SHOW);
     if (c.accept) DragAcceptFiles(h, TRUE);
+    if (!c.enable) EnableWindow(h, FALSE);
     pumpAll();
     messageLog().clear();
     pushDropOf(sdlWindowId(glintworkWindowDrawable(h)), {"/tmp/a.ply"});
@@ -92,6 +98,51 @@ TEST_F(WindowTest, DropsReachOnlyVisibleWindowsThatAcceptFiles) {
   pumpAll();
   EXPECT_EQ(findLogged(WM_DROPFILES), nullptr);
   DestroyWindow(h);
+}
+
+// A host name need not be UTF-8 and may hold a '\\': the name a drop gives is the
+// Windows path that opens the same file (the byte b it cannot say otherwise as
+// U+DC00 + b), and a file opened by it is that file.
+TEST_F(WindowTest, DroppedNamesAreWindowsPathsOfEveryHostName) {
+  const std::string directory = "/tmp/glintwork-dropnames-" + std::to_string(GetTickCount());
+  const std::string backslash = directory + "/a\\b.ply";
+  const std::string latin1 = directory + "/d\xE9j\xE0.ply";  // not UTF-8
+  ASSERT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+  for (const std::string &name : {backslash, latin1}) {
+    FILE *file = fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs(name.c_str(), file);
+    fclose(file);
+  }
+  HWND h = createMain();
+  ShowWindow(h, SW_SHOW);
+  DragAcceptFiles(h, TRUE);
+  pumpAll();
+  messageLog().clear();
+  pushDropOf(sdlWindowId(glintworkWindowDrawable(h)), {backslash.c_str(), latin1.c_str()});
+  pumpAll();
+  ASSERT_EQ(loggedMessages(h), (std::vector<UINT>{WM_DROPFILES}));
+  auto drop = reinterpret_cast<HDROP>(messageLog()[0].wParam);
+  const std::wstring wideDirectory(directory.begin(), directory.end());
+  const std::wstring names[] = {queryName(drop, 0), queryName(drop, 1)};
+  EXPECT_EQ(names[0], wideDirectory + L"/a\xDC5C" L"b.ply");
+  EXPECT_EQ(names[1], wideDirectory + L"/d\xDCE9j\xDCE0.ply");
+  const std::string contents[] = {backslash, latin1};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE file = CreateFileW(names[i].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << i;
+    EXPECT_EQ(GetFileType(file), static_cast<DWORD>(FILE_TYPE_DISK));
+    FILE *stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY), "rb");
+    ASSERT_NE(stream, nullptr);
+    char text[256] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text - 1, stream), contents[i].size());
+    EXPECT_EQ(std::string(text), contents[i]) << "the very file dropped";
+    fclose(stream);
+  }
+  DragFinish(drop);
+  DestroyWindow(h);
+  ASSERT_EQ(system(("rm -rf '" + directory + "'").c_str()), 0);
 }
 
 TEST_F(WindowTest, EachDropIsItsOwnMessage) {
