@@ -1,6 +1,8 @@
 // KERNEL32's files, as far as the program reads them: CreateFileW for an existing
-// file (GENERIC_READ, OPEN_EXISTING), GetFileType, GetFileAttributesW and
-// CloseHandle; GetCommandLineW; GetProcessHeap and HeapCompact (the heap the C
+// file (GENERIC_READ, OPEN_EXISTING), GetFileType, GetFileAttributesW,
+// GetFileAttributesExW (attributes, times and size by name, read with statx; the
+// creation time is the birth time where the file system keeps one, else the last
+// write time) and CloseHandle; GetCommandLineW; GetProcessHeap and HeapCompact (the heap the C
 // runtime's malloc uses, given back to the system); and the C runtime's bridge from such a handle to a
 // descriptor (_open_osfhandle, _close, _fdopen, declared in <io.h>), which the C runtime
 // builds on these handles.
@@ -120,11 +122,28 @@ DWORD missingError(const std::string &host) {
   if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
   struct stat info {};
   return stat(host.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                                                   : ERROR_PATH_NOT_FOUND;
+                                                                                  : ERROR_PATH_NOT_FOUND;
 }
 
 DWORD openError(int error, const std::string &host) {
   return error == ENOENT ? missingError(host) : win32ErrorOf(error);
+}
+
+// A regular file or a folder, as Windows' file system describes it.
+DWORD attributesOf(mode_t mode) {
+  DWORD attributes = S_ISDIR(mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!(mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+// 100 ns units from 1 January 1601 to 1 January 1970.
+constexpr unsigned long long kUnixEpochInFileTime = 116444736000000000ULL;
+
+FILETIME fileTimeOf(const struct statx_timestamp &t) {
+  const unsigned long long units = kUnixEpochInFileTime +
+                                   static_cast<unsigned long long>(t.tv_sec) * 10000000ULL +
+                                   static_cast<unsigned long long>(t.tv_nsec) / 100ULL;
+  return FILETIME{static_cast<DWORD>(units & 0xFFFFFFFFULL), static_cast<DWORD>(units >> 32)};
 }
 
 // Open file handles: the handle is the descriptor + 1 scaled, never null nor
@@ -156,10 +175,11 @@ using namespace glintwork;
 
 extern "C" {
 
-HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                          LPSECURITY_ATTRIBUTES security, DWORD creationDisposition, DWORD flagsAndAttributes,
+                          HANDLE templateFile) {
   GW_TRACE(Module::Kernel32, "CreateFileW", "%s access 0x%x disposition %u", narrow(fileName).c_str(),
-                  static_cast<unsigned>(desiredAccess), static_cast<unsigned>(creationDisposition));
+           static_cast<unsigned>(desiredAccess), static_cast<unsigned>(creationDisposition));
   (void)shareMode;
   (void)security;
   if (fileName == nullptr || *fileName == L'\0') {
@@ -181,7 +201,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     return INVALID_HANDLE_VALUE;
   }
   struct stat info {};
-  if (fstat(fd, &info) != 0 || (S_ISDIR(info.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))) {
+  if (fstat(fd, &info) != 0 ||
+      (S_ISDIR(info.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -226,10 +247,44 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= FILE_ATTRIBUTE_READONLY;
   SetLastError(ERROR_SUCCESS);
-  return attributes;
+  return attributesOf(info.st_mode);
+}
+
+BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  GW_TRACE(Module::Kernel32, "GetFileAttributesExW", "%s, %d", narrow(fileName).c_str(),
+           static_cast<int>(level));
+  if (level != GetFileExInfoStandard || information == nullptr || fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (*fileName == L'\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string host = hostPathOf(fileName);
+  struct statx status {};
+  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
+    SetLastError(openError(errno, host));
+    return FALSE;
+  }
+  if (!S_ISREG(status.stx_mode) && !S_ISDIR(status.stx_mode)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto *data = static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(information);
+  data->dwFileAttributes = attributesOf(status.stx_mode);
+  data->ftLastWriteTime = fileTimeOf(status.stx_mtime);
+  data->ftLastAccessTime = fileTimeOf(status.stx_atime);
+  data->ftCreationTime =
+      (status.stx_mask & STATX_BTIME) ? fileTimeOf(status.stx_btime) : data->ftLastWriteTime;
+  // Windows reports no size for a folder.
+  const unsigned long long size =
+      S_ISDIR(status.stx_mode) ? 0ULL : static_cast<unsigned long long>(status.stx_size);
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
@@ -331,7 +386,8 @@ void setProgramArguments(int argc, char **argv) {
     if (i > 0) line += L' ';
     // The program's name is quoted whole when it has a blank, as Windows starts it.
     const std::wstring arg = windowsPathOf(argv[i]);
-    line += i == 0 && arg.find_first_of(L" \t") != std::wstring::npos ? L"\"" + arg + L"\"" : quotedArgument(arg);
+    line +=
+        i == 0 && arg.find_first_of(L" \t") != std::wstring::npos ? L"\"" + arg + L"\"" : quotedArgument(arg);
   }
   commandLine() = line;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -18,7 +19,10 @@ class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / "glintwork-file-test";
+    // A folder of each test's own: CTest runs the cases side by side.
+    folder_ = fs::temp_directory_path() / (std::string("glintwork-file-test-") +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                           "-" + std::to_string(std::random_device()()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "hlsl");
     fs::current_path(folder_);
