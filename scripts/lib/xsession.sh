@@ -182,7 +182,8 @@ load_stop() {
 GLINTWORK_MAIN_TITLE="[Interactive Demo Application] - Glintwork"
 GLINTWORK_PANEL_TITLE="Illumination settings"
 
-# Starts ./glintwork from the current folder on the private X server, whatever the
+# Starts ./glintwork (or the command in the array DEMO_COMMAND, such as an installed
+# launcher) from the current folder on the private X server, whatever the
 # caller's SDL_* variables ask for (every one is set aside; SDL's X11 driver is
 # asked for), with its output in file $1 (on the terminal too, without the call
 # trace, when $2 is "show") and the further arguments on its command line. Waits for its two windows and measures the dialog
@@ -200,10 +201,10 @@ demo_launch() {
     XSESSION_ASKED="DISPLAY=$DISPLAY SDL_VIDEODRIVER=x11"
     [ ${#aside[@]} -eq 0 ] || XSESSION_ASKED+=" (the caller's ${aside[*]} set aside)"
     if [ "$show" = show ]; then
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" \
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" \
         > >(tee "$log" | grep --line-buffered -v '^trace: ') 2>&1 &
     else
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" >"$log" 2>&1 &
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" >"$log" 2>&1 &
     fi
     DEMO_PID=$!
     if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log") &&
