@@ -151,7 +151,7 @@ DEMO_PID=
 # A shader copy the user deleted comes back from the installed one.
 cp /usr/lib/glintwork/data/dragon_vrip_res3.ply "$run/elsewhere/my torus.ply"
 rm "$work/hlsl/blinnphong.psh"
-step demo_launch "$artifacts/own-mesh.log" "my torus.ply"
+step demo_launch "$artifacts/own-mesh.log" "" "my torus.ply"
 check "a deleted shader copy is copied again" cmp -s "$work/hlsl/blinnphong.psh" /usr/lib/glintwork/hlsl/blinnphong.psh
 step demo_wait_drawn 0 "" 3
 main=$DEMO_MAIN
@@ -168,22 +168,16 @@ rm "$run/elsewhere/my torus.ply"
 # F12 where it cannot write: the box says where and why; no file is overwritten.
 # The box's text is on standard error too, under its title.
 box_says() { grep -A1 -x 'Picture not saved:' "$1" | grep -q -- "$2"; }
-# refused <description> <log> <pattern of the message> <name of the box's picture>
+# refused <description> <log> <pattern of the message>
 refused() {
   step demo_wait_drawn 0 "" 3
   step xsession_focus "$DEMO_MAIN"
   xdotool key F12
-  local deadline=$((SECONDS + 60)) box
+  local deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ] && ! grep -q '^trace: user32: MessageBoxW:' "$2"; do sleep 0.1; done
   check "$1: one box" test "$(grep -c '^trace: user32: MessageBoxW:' "$2")" -eq 1
   check "$1: titled \"Picture not saved\", it names the file and the reason" \
     box_says "$2" "$3"
-  box=$(xdotool search --onlyvisible --name '^Picture not saved$' 2>/dev/null | head -n 1 || true)
-  if [ -n "$box" ]; then
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    xsession_geometry "$box"
-    xsession_screenshot "$artifacts/$4.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-  fi
   kill "$DEMO_PID" 2>/dev/null || true
   wait "$DEMO_PID" 2>/dev/null || true
   DEMO_PID=
@@ -192,19 +186,18 @@ refused() {
 DEMO_COMMAND=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/nonexistent glintwork)
 step demo_launch "$artifacts/nobody.log"
 refused "read-only folder" "$artifacts/nobody.log" \
-  '^/usr/lib/glintwork/glintwork-0001.png could not be written: the folder is read-only or not yours' box-read-only
+  '^/usr/lib/glintwork/glintwork-0001.png could not be written: the folder is read-only or not yours (0x80070005)$'
 check "the read-only folder has no picture" test ! -e /usr/lib/glintwork/glintwork-0001.png
 
 # A full disk: a small file system filled after the launcher has prepared it.
 mkdir -p "$run/full"
 if "${as_root[@]}" mount -t tmpfs -o size=256k,mode=0777 glintwork-full "$run/full" 2>/dev/null; then
   DEMO_COMMAND=(env XDG_DATA_HOME="$run/full" glintwork)
-  echo "an earlier picture" >"$run/full/glintwork-0001.png.keep"
   step demo_launch "$artifacts/full.log"
-  mkdir -p "$run/full/glintwork" && cp "$run/full/glintwork-0001.png.keep" "$run/full/glintwork/glintwork-0001.png"
+  echo "an earlier picture" >"$run/full/glintwork/glintwork-0001.png"
   dd if=/dev/zero of="$run/full/filler" bs=4k 2>/dev/null || true
   refused "full disk" "$artifacts/full.log" \
-    "^$run/full/glintwork/glintwork-0002.png could not be written: the disk is full" box-disk-full
+    "^$run/full/glintwork/glintwork-0002.png could not be written: the disk is full (0x80070070)\$"
   check "full disk: the earlier glintwork-0001.png is untouched" \
     test "$(cat "$run/full/glintwork/glintwork-0001.png")" = "an earlier picture"
   check "full disk: no glintwork-0002.png is left" test ! -e "$run/full/glintwork/glintwork-0002.png"

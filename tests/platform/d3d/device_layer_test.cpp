@@ -160,7 +160,8 @@ TEST_F(DeviceTest, CallsOutOfRangeAreRefused) {
 
 // What the layer cannot save or make: file formats besides PNG and BMP, an empty
 // rectangle (no PNG or BMP has no pixels), surfaces of other formats, the second
-// back buffer of a chain it draws as one; a missing folder gives Windows' code.
+// back buffer of a chain it draws as one; a missing folder and a full disk give
+// Windows' codes.
 TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   IDirect3DSurface9 *surface = nullptr;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
