@@ -4,7 +4,7 @@
 # glintwork.exe, hlsl\, data\ and README.txt, the executable imports only DLLs that
 # Windows ships or the DirectX runtime installs and carries the program's icon, and,
 # unpacked into a folder of its own, it runs under Wine on a private Xvfb: its two
-# windows open, it draws the mesh, and closed with Alt+F4 it exits with 0.
+# windows open, it draws the mesh, and closed with its close box it exits with 0.
 # Wine 8's HLSL compiler cannot translate the shipped pixel shader for the old
 # profiles (dot, rsqrt, pow), so the run uses the Wine-only rewrite of it that the
 # program-under-Wine comparison uses (tests/wine/differential/blinnphong.psh).
@@ -50,7 +50,7 @@ check "data\\ holds the 8 meshes" test "$(find "$folder/data" -name '*.ply' | wc
 check "README.txt says where d3dx9_43.dll comes from" grep -q "d3dx9_43.dll.*DirectX End-User Runtime" \
   <(tr -d '\r' <"$folder/README.txt" | tr '\n' ' ')
 check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
-check "the archive holds nothing else" test "$(grep -vc -E '^glintwork/(glintwork\.exe|README\.txt|hlsl/.*|data/.*|hlsl/|data/)$' \
+check "the archive holds nothing else" test "$(grep -vc -E '^glintwork/(|glintwork\.exe|README\.txt|hlsl/.*|data/.*)$' \
   "$artifacts/zip-contents.txt")" -eq 0
 imports=$(x86_64-w64-mingw32-objdump -p "$folder/glintwork.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
@@ -74,7 +74,8 @@ log=$artifacts/wine.log
 DEMO_PID=$!
 main=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log") || main=
 check "the main window opens (an \"Error!\" box instead means start-up failed)" test -n "$main"
-check "the panel opens" xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log"
+panel=$(xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log") || panel=
+check "the panel opens" test -n "$panel"
 [ -n "$main" ] || { checks_summary "$log"; exit 1; }
 # Wine tells nothing of its frames: the picture is looked at until the mesh is there.
 drawn=0
@@ -90,7 +91,11 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 check "it draws the mesh black on white" test "$drawn" -eq 1
-demo_close "$main"
+# Closed with the main window's close box, as a person would (Wine keeps the panel
+# active, so Alt+F4 would go to the panel, whose close box does nothing).
+X= Y= WIDTH= HEIGHT= WINDOW= SCREEN=
+xsession_geometry "$main"
+xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
 status=0
 for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$DEMO_PID" 2>/dev/null; then
@@ -99,5 +104,5 @@ else
   wait "$DEMO_PID" || status=$?
 fi
 DEMO_PID=
-check "closed with Alt+F4, it exits with 0 (got $status)" test "$status" = 0
+check "closed with its close box, it exits with 0 (got $status)" test "$status" = 0
 checks_summary "$log"
