@@ -52,7 +52,7 @@ check "README.txt says where d3dx9_43.dll comes from" grep -q "d3dx9_43.dll.*Dir
 check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
 check "the archive holds nothing else" test "$(grep -vc -E '^glintwork/(|glintwork\.exe|README\.txt|hlsl/.*|data/.*)$' \
   "$artifacts/zip-contents.txt")" -eq 0
-imports=$(x86_64-w64-mingw32-objdump -p "$folder/glintwork.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+imports=$(x86_64-w64-mingw32-objdump -p "$folder/glintwork.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]')
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
 foreign=$(grep -vxE 'kernel32\.dll|user32\.dll|comctl32\.dll|shell32\.dll|gdi32\.dll|advapi32\.dll|msvcrt\.dll|d3d9\.dll|d3dx9_43\.dll|api-ms-win-.*\.dll' <<<"$imports" || true)
 check "it needs no DLL beyond Windows' own and d3dx9_43.dll (none of: ${foreign//$'\n'/ })" test -z "$foreign"
@@ -80,7 +80,6 @@ check "the panel opens" test -n "$panel"
 # Wine tells nothing of its frames: the picture is looked at until the mesh is there.
 drawn=0
 for _ in $(seq 1 100); do
-  X= Y= WIDTH= HEIGHT= WINDOW= SCREEN=
   xsession_geometry "$main"
   # The middle of the window, where the mesh sits, without Wine's caption.
   xsession_screenshot "$artifacts/main.png" $((X + WIDTH / 4)) $((Y + HEIGHT / 4)) $((WIDTH / 2)) $((HEIGHT / 2))
@@ -93,7 +92,6 @@ done
 check "it draws the mesh black on white" test "$drawn" -eq 1
 # Closed with the main window's close box, as a person would (Wine keeps the panel
 # active, so Alt+F4 would go to the panel, whose close box does nothing).
-X= Y= WIDTH= HEIGHT= WINDOW= SCREEN=
 xsession_geometry "$main"
 xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
 status=0
