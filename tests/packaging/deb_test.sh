@@ -37,6 +37,9 @@ for tool in cpack dpkg-deb apt-get lintian desktop-file-validate appstreamcli se
   command -v "$tool" >/dev/null || { echo "deb test: $tool is missing (scripts/setup-deps installs it)" >&2; exit 1; }
 done
 
+# apt-get as root; it waits for a lock another apt or dpkg holds.
+apt_get() { DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"; }
+
 # --- The packages ------------------------------------------------------------------
 (cd "$build" && cpack -G "DEB;TGZ" >"$artifacts/cpack.log" 2>&1) || { cat "$artifacts/cpack.log" >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -85,7 +88,7 @@ cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
   if mountpoint -q "$run/full" 2>/dev/null; then "${as_root[@]}" umount "$run/full" || true; fi
   if dpkg-query -W -f='${Status}' glintwork 2>/dev/null | grep -q 'install ok installed'; then
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq glintwork >/dev/null 2>&1 || true
+    apt_get remove glintwork >/dev/null 2>&1 || true
   fi
   xsession_stop
   rm -rf "$run"
@@ -93,9 +96,9 @@ cleanup() {
 trap cleanup EXIT
 # A copy left by an earlier run that stopped half way goes first.
 if dpkg-query -W -f='${Status}' glintwork 2>/dev/null | grep -q 'install ok installed'; then
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq glintwork >/dev/null
+  apt_get remove glintwork >/dev/null
 fi
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "$deb" \
+apt_get install --no-install-recommends "$deb" \
   >"$artifacts/apt-install.log" 2>&1 || { cat "$artifacts/apt-install.log" >&2; echo "FAILED: apt-get install"; exit 1; }
 check "glintwork is on PATH" test "$(command -v glintwork)" = /usr/bin/glintwork
 check "plyinfo is on PATH and reads an installed mesh" plyinfo /usr/lib/glintwork/data/bun_zipper.ply
@@ -214,7 +217,7 @@ xsession_stop
 
 # --- Removed -------------------------------------------------------------------------
 cd "$run"
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq glintwork >"$artifacts/apt-remove.log" 2>&1 ||
+apt_get remove glintwork >"$artifacts/apt-remove.log" 2>&1 ||
   { cat "$artifacts/apt-remove.log" >&2; echo "FAILED: apt-get remove"; exit 1; }
 left=()
 while read -r path; do
