@@ -87,7 +87,7 @@ void paintTree(Window &w, SDL_Surface *canvas) {
 void paintTopLevel(Window &w) {
   SDL_Surface *target = SDL_GetWindowSurface(w.sdl);
   if (!target) {
-    diagOnce("user32", "paint", "SDL_GetWindowSurface failed: %s", SDL_GetError());
+    diagOnce(Module::User32, "paint", "SDL_GetWindowSurface failed: %s", SDL_GetError());
     return;
   }
   Canvas &cv = canvases()[w.handle];
@@ -95,7 +95,7 @@ void paintTopLevel(Window &w) {
     if (cv.surface) SDL_FreeSurface(cv.surface);
     cv.surface = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!cv.surface) {
-      diagOnce("user32", "paint", "SDL_CreateRGBSurfaceWithFormat failed: %s", SDL_GetError());
+      diagOnce(Module::User32, "paint", "SDL_CreateRGBSurfaceWithFormat failed: %s", SDL_GetError());
       return;
     }
   }
