@@ -14,8 +14,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$top/scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$top/scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$top/scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$top/scripts/lib/image.sh"
 # shellcheck source=../e2e/checks.sh
 source "$top/tests/e2e/checks.sh"
 build=$(cd "$1" && pwd)
@@ -158,7 +162,7 @@ step demo_launch "$artifacts/own-mesh.log" "" "my torus.ply"
 check "a deleted shader copy is copied again" cmp -s "$work/hlsl/blinnphong.psh" /usr/lib/glintwork/hlsl/blinnphong.psh
 # A file it cannot open shows a box before the first frame.
 deadline=$((SECONDS + 60))
-until [ $SECONDS -ge $deadline ] || grep -q -e '^trace: d3d9: Present(' -e '^trace: user32: MessageBoxW:' \
+until [ $SECONDS -ge $deadline ] || grep -q -e '^trace: d3d9: Present: ' -e '^trace: user32: MessageBoxW:' \
   "$artifacts/own-mesh.log"; do sleep 0.1; done
 check "a relative mesh name opens the file from the starting folder (no box)" \
   test "$(grep -c '^trace: user32: MessageBoxW:' "$artifacts/own-mesh.log")" -eq 0

@@ -13,8 +13,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$top/scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$top/scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$top/scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$top/scripts/lib/image.sh"
 # shellcheck source=../../scripts/lib/windows-build.sh
 source "$top/scripts/lib/windows-build.sh"
 # shellcheck source=../wine/common.sh
