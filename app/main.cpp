@@ -6,11 +6,19 @@
 #include "app/frameschedule.h"
 #include "app/mainwindow.h"
 #include "app/openmesh.h"
+#include "caption.h"
 #include "catalogue/catalogue.h"
+#include "shaderwatch.h"
 #include "render/renderer.h"
 #include "ui/settingspanel.h"
 
 namespace {
+
+// The main window's outer size is the back buffer's (so its client area is
+// smaller); the panel stands beside it, as tall.
+const int mainWindowWidth = backBufferWidth;
+const int mainWindowHeight = backBufferHeight;
+const int panelWidth = 325;
 
 int fail(const wchar_t *message) {
   MessageBoxW(nullptr, message, L"Error!", MB_ICONEXCLAMATION);
@@ -35,10 +43,10 @@ bool registerMainWindowClass(HINSTANCE instance) {
 }
 
 HWND createMainWindow(HINSTANCE instance) {
-  // 640 x 480 is the outer size; the client area is smaller than the back buffer.
-  return CreateWindowExW(WS_EX_CLIENTEDGE, L"myWindowClass", L"[Interactive Demo Application] - Glintwork",
+  return CreateWindowExW(WS_EX_CLIENTEDGE, L"myWindowClass", mainWindowTitle,
                          WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
+                         CW_USEDEFAULT, mainWindowWidth, mainWindowHeight, nullptr, nullptr, instance,
+                         nullptr);
 }
 
 bool setUpRenderer(Renderer &renderer) {
@@ -52,8 +60,9 @@ int64_t counterNow() {
 }
 
 // Messages always come first; a frame is drawn only on a pass that finds the queue
-// empty and the schedule due. The loop never sleeps.
-void runFrameLoop(Renderer &renderer, FrameSchedule &schedule) {
+// empty and the schedule due. The shader sources are looked at on such passes too,
+// at the watch's own modest rate. The loop never sleeps.
+void runFrameLoop(HWND window, Renderer &renderer, FrameSchedule &schedule, ShaderWatch &watch) {
   MSG message = {};
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
   while (message.message != WM_QUIT) {
@@ -63,11 +72,15 @@ void runFrameLoop(Renderer &renderer, FrameSchedule &schedule) {
       continue;
     }
     const int64_t currentCount = counterNow();
+    if (shaderCheckDue(watch, currentCount)) {
+      checkShaderSources(window, renderer, watch, currentCount);
+    }
     if (!frameDue(schedule, currentCount)) {
       continue;
     }
     renderFrame(renderer, startFrame(schedule, currentCount));
     finishFrame(schedule, currentCount);
+    meshFrameDrawn();
   }
 }
 
@@ -87,8 +100,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   }
 
   renderer.lightSpeed = 0.0f;
-  renderer.width = 640;
-  renderer.height = 480;
+  renderer.width = backBufferWidth;
+  renderer.height = backBufferHeight;
   renderer.window = window;
   renderer.currentMesh = 0;
   renderer.lightAxis = RotationAxis::X;
@@ -107,19 +120,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     return fail(L"Performance Counter: This function is not available on this machine");
   }
   FrameSchedule schedule = makeFrameSchedule(frequency.QuadPart, counterNow());
+  ShaderWatch watch = makeShaderWatch(frequency.QuadPart, counterNow());
 
   // The panel is placed once, against the main window's outer right edge.
   RECT mainRect;
   GetWindowRect(window, &mainRect);
   createSettingsPanel(renderer, panel, window);
   ShowWindow(panel.dialog, SW_SHOW);
-  MoveWindow(panel.dialog, mainRect.right, mainRect.top, 325, 480, TRUE);
+  MoveWindow(panel.dialog, mainRect.right, mainRect.top, panelWidth, mainWindowHeight, TRUE);
 
   // A mesh file dropped on the main window, or named on the command line, is opened.
   DragAcceptFiles(window, TRUE);
   openMeshFromCommandLine(window, renderer, commandLine);
 
-  runFrameLoop(renderer, schedule);
+  runFrameLoop(window, renderer, schedule, watch);
 
   releaseResources(renderer);
   // releaseResources freed the mesh records; returning frees the storage of `meshes`.

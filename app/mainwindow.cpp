@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "app/openmesh.h"
+#include "caption.h"
 #include "catalogue/usermesh.h"
 #include "render/renderer.h"
 #include "viewcontrols.h"
@@ -26,6 +27,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         renderer->currentMesh = openedMeshSlot;
       }
       if (renderer != nullptr) {
+        captionFollowsMesh(window, renderer->currentMesh);
         viewKeyReleased(window, *renderer, wParam);
       }
       break;

@@ -1,14 +1,24 @@
 // Opening a mesh file the user names: the path goes to openUserMesh in the
 // program's narrow (ANSI) encoding, as the catalogue's paths do; its reason for
-// refusing a file becomes the text of one box owned by the main window.
+// refusing a file becomes the text of one box owned by the main window. The wait
+// cursor shows from the drop (or the start) until the mesh has been drawn, or until
+// the box comes up; then the class's arrow comes back.
 #include "openmesh.h"
 
 #include <string>
 
 #include "app/commandline.h"
+#include "caption.h"
 #include "catalogue/usermesh.h"
 
 namespace {
+
+// The wait cursor is up until the next frame has been drawn.
+bool waitingForFrame = false;
+
+void showArrow() {
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));  // the main window class's cursor
+}
 
 std::wstring wideText(const std::string &text) {
   const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -29,8 +39,16 @@ std::string narrowPath(const std::wstring &path) {
 }
 
 void openMeshPath(HWND window, Renderer &renderer, const std::string &path) {
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   std::string reason;
-  if (openUserMesh(renderer, path.c_str(), &reason)) return;
+  OpenedMeshSize size = {};
+  if (openUserMesh(renderer, path.c_str(), &reason, &size)) {
+    captionMeshOpened(window, openedMeshCaption(path, size.vertices, size.faces));
+    waitingForFrame = true;
+    return;
+  }
+  waitingForFrame = false;
+  showArrow();
   MessageBoxW(window, wideText(reason).c_str(), L"Cannot open mesh", MB_ICONEXCLAMATION);
 }
 
@@ -51,4 +69,11 @@ void openDroppedMesh(HWND window, Renderer *renderer, HDROP drop) {
   // The names are copied out: the drop is finished before the (possibly long) load.
   DragFinish(drop);
   if (!name.empty()) openMeshPath(window, *renderer, narrowPath(name));
+}
+
+void meshFrameDrawn() {
+  if (waitingForFrame) {
+    waitingForFrame = false;
+    showArrow();
+  }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "caption.h"
 #include "render/renderer.h"
 
 namespace {
@@ -38,7 +39,25 @@ void rebuildShaders(HWND window, Renderer &renderer) {
   std::string messages;
   if (!reloadShaders(renderer, messages)) {
     tell(window, L"Shaders not rebuilt", messages);
+    return;
   }
+  captionShaderStatus(window, L"");  // a good build ends a failed one's status
+}
+
+// A left-button drag: the eye is turned from where it stood when the drag began (or
+// when the wheel or Home last moved it) by the pointer's whole way since, so that
+// moves adding up to nothing put the eye back bit for bit.
+struct Drag {
+  POINT from;  // the pointer when the eye stood at `eyeFrom`
+  POINT last;  // the pointer's last client position
+  D3DXVECTOR3 eyeFrom;
+};
+
+Drag drag;
+
+void restartDrag(const Renderer &renderer) {
+  drag.from = drag.last;
+  drag.eyeFrom = renderer.eye;
 }
 
 // The working folder, where pictures go, for the box that says where one was not saved.
@@ -93,7 +112,10 @@ void viewKeyReleased(HWND window, Renderer &renderer, WPARAM key) {
   switch (key) {
     case VK_F5: rebuildShaders(window, renderer); break;
     case VK_F12: savePictureOf(window, renderer); break;
-    case VK_HOME: resetCamera(renderer); break;
+    case VK_HOME:
+      resetCamera(renderer);
+      restartDrag(renderer);
+      break;
     default: break;
   }
 }
@@ -103,17 +125,18 @@ bool viewMouse(HWND window, Renderer &renderer, UINT message, WPARAM wParam, LPA
     case WM_LBUTTONDOWN:
       // The capture keeps the drag going when the pointer leaves the window.
       SetCapture(window);
-      renderer.orbitFrom = clientPoint(lParam);
+      drag.last = clientPoint(lParam);
+      restartDrag(renderer);
       return true;
     case WM_MOUSEMOVE: {
       if (GetCapture() != window || !(wParam & MK_LBUTTON)) {
         return false;
       }
-      const POINT to = clientPoint(lParam);
+      drag.last = clientPoint(lParam);
       // The mesh follows the pointer: right turns its front to the right, down tips its top forward.
-      orbitCamera(renderer, -radiansPerPixel * static_cast<float>(to.x - renderer.orbitFrom.x),
-                  radiansPerPixel * static_cast<float>(to.y - renderer.orbitFrom.y));
-      renderer.orbitFrom = to;
+      orbitCameraFrom(renderer, drag.eyeFrom,
+                      -radiansPerPixel * static_cast<float>(drag.last.x - drag.from.x),
+                      radiansPerPixel * static_cast<float>(drag.last.y - drag.from.y));
       return true;
     }
     case WM_LBUTTONUP:
@@ -125,6 +148,7 @@ bool viewMouse(HWND window, Renderer &renderer, UINT message, WPARAM wParam, LPA
       // Forward (away from the user) brings the camera nearer.
       const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
       zoomCamera(renderer, std::pow(zoomPerNotch, notches));
+      restartDrag(renderer);
       return true;
     }
     default: return false;

@@ -4,66 +4,19 @@
 #include "catalogue.h"
 
 #include <cstdint>
-#include <cstring>
 
-#include "render/meshbuffers.h"
-#include "mesh/meshimport.h"
+#include "importedmesh.h"
 
 namespace {
 
-struct ImportedMesh {
-  MeshVertex *vertices = nullptr;
-  int32_t vertexCount = 0;
-  MeshFace *faces = nullptr;
-  int32_t faceCount = 0;
-  ~ImportedMesh() { freeMeshArrays(vertices, faces, faceCount); }
-};
-
-bool fillVertexBuffer(IDirect3DVertexBuffer9 *buffer, const ImportedMesh &mesh) {
-  void *data = nullptr;
-  if (FAILED(buffer->Lock(0, 0, &data, 0)) || data == nullptr) {
-    return false;
-  }
-  std::memcpy(data, mesh.vertices, static_cast<size_t>(mesh.vertexCount) * sizeof(MeshVertex));
-  buffer->Unlock();
-  return true;
-}
-
-bool fillIndexBuffer(IDirect3DIndexBuffer9 *buffer, const ImportedMesh &mesh) {
-  void *data = nullptr;
-  if (FAILED(buffer->Lock(0, 0, &data, 0)) || data == nullptr) {
-    return false;
-  }
-  uint16_t *indices = static_cast<uint16_t *>(data);
+// Each face becomes the one triangle of its first three indices, narrowed to 16 bits.
+void writeFirstTriangles(const ImportedMesh &mesh, uint16_t *indices) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     const int32_t *face = mesh.faces[f].indices;
     indices[3 * f] = static_cast<uint16_t>(face[0]);
     indices[3 * f + 1] = static_cast<uint16_t>(face[1]);
     indices[3 * f + 2] = static_cast<uint16_t>(face[2]);
   }
-  buffer->Unlock();
-  return true;
-}
-
-// Puts one imported mesh on the device; on failure releases what it created.
-MeshBuffers *createDeviceMesh(IDirect3DDevice9 *device, const ImportedMesh &mesh) {
-  MeshBuffers *buffers = new MeshBuffers{nullptr, nullptr, mesh.vertexCount, mesh.faceCount};
-  const UINT vertexBytes = static_cast<UINT>(mesh.vertexCount) * sizeof(MeshVertex);
-  const UINT indexBytes = static_cast<UINT>(mesh.faceCount) * 3 * sizeof(uint16_t);
-  bool ok = SUCCEEDED(device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, meshVertexFormat,
-                                                 D3DPOOL_MANAGED, &buffers->vertexBuffer, nullptr)) &&
-            buffers->vertexBuffer != nullptr &&
-            SUCCEEDED(device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                D3DPOOL_MANAGED, &buffers->indexBuffer, nullptr)) &&
-            buffers->indexBuffer != nullptr && fillVertexBuffer(buffers->vertexBuffer, mesh) &&
-            fillIndexBuffer(buffers->indexBuffer, mesh);
-  if (!ok) {
-    if (buffers->vertexBuffer != nullptr) buffers->vertexBuffer->Release();
-    if (buffers->indexBuffer != nullptr) buffers->indexBuffer->Release();
-    delete buffers;
-    return nullptr;
-  }
-  return buffers;
 }
 
 }  // namespace
@@ -80,7 +33,9 @@ bool createMeshBuffers(Renderer &renderer, const std::vector<std::string> &paths
     if (!importPlyMesh(path.c_str(), &mesh.vertices, &mesh.vertexCount, &mesh.faces, &mesh.faceCount)) {
       return false;
     }
-    MeshBuffers *buffers = createDeviceMesh(renderer.device, mesh);
+    MeshBuffers *buffers = makeMeshBuffers(
+        renderer.device, mesh.vertices, mesh.vertexCount, mesh.faceCount, false,
+        [&mesh](void *indices) { writeFirstTriangles(mesh, static_cast<uint16_t *>(indices)); });
     if (buffers == nullptr) {
       return false;
     }

@@ -9,24 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
-#include "render/meshbuffers.h"
-#include "mesh/meshimport.h"
+#include "importedmesh.h"
 
 namespace {
-
-constexpr float kFittedSide = 0.2f;
-constexpr float kFittedCentreY = 0.1f;
-
-struct ImportedMesh {
-  MeshVertex *vertices = nullptr;
-  int32_t vertexCount = 0;
-  MeshFace *faces = nullptr;
-  int32_t faceCount = 0;
-  ~ImportedMesh() { freeMeshArrays(vertices, faces, faceCount); }
-};
 
 // What one draw of the device can take.
 struct DrawLimits {
@@ -95,11 +82,11 @@ void fitToView(ImportedMesh &mesh) {
     centre[axis] = low[axis] + (high[axis] - low[axis]) * 0.5f;
     side = std::max(side, high[axis] - low[axis]);
   }
-  const float scale = side > 0.0f ? kFittedSide / side : 1.0f;
+  const float scale = side > 0.0f ? meshBoxSide / side : 1.0f;
   for (int32_t v = 0; v < mesh.vertexCount; ++v) {
     MeshVertex &p = mesh.vertices[v];
     p.x = (p.x - centre[0]) * scale;
-    p.y = (p.y - centre[1]) * scale + kFittedCentreY;
+    p.y = (p.y - centre[1]) * scale + meshBoxCentreY;
     p.z = (p.z - centre[2]) * scale;
   }
 }
@@ -117,49 +104,19 @@ void writeFans(const ImportedMesh &mesh, Index *out) {
   }
 }
 
-bool fillBuffers(MeshBuffers &buffers, const ImportedMesh &mesh, bool wideIndices) {
-  void *data = nullptr;
-  if (FAILED(buffers.vertexBuffer->Lock(0, 0, &data, 0)) || data == nullptr) return false;
-  std::memcpy(data, mesh.vertices, static_cast<size_t>(mesh.vertexCount) * sizeof(MeshVertex));
-  buffers.vertexBuffer->Unlock();
-  data = nullptr;
-  if (FAILED(buffers.indexBuffer->Lock(0, 0, &data, 0)) || data == nullptr) return false;
-  if (wideIndices) {
-    writeFans(mesh, static_cast<uint32_t *>(data));
-  } else {
-    writeFans(mesh, static_cast<uint16_t *>(data));
-  }
-  buffers.indexBuffer->Unlock();
-  return true;
-}
-
-void releaseMesh(MeshBuffers *buffers) {
-  if (buffers->vertexBuffer != nullptr) buffers->vertexBuffer->Release();
-  if (buffers->indexBuffer != nullptr) buffers->indexBuffer->Release();
-  delete buffers;
-}
-
 // The device buffers of a checked, fitted mesh; null (nothing kept) when the device
 // cannot make or fill them.
 MeshBuffers *createBuffers(IDirect3DDevice9 *device, const ImportedMesh &mesh, int64_t triangles) {
   // Up to 65,536 vertices 16-bit indices reach them all, as in the catalogue.
   const bool wideIndices = mesh.vertexCount > kMaxMeshVertices;
-  const UINT indexSize = wideIndices ? sizeof(uint32_t) : sizeof(uint16_t);
-  auto *buffers = new MeshBuffers{nullptr, nullptr, mesh.vertexCount, static_cast<int32_t>(triangles)};
-  const bool ok =
-      SUCCEEDED(device->CreateVertexBuffer(static_cast<UINT>(mesh.vertexCount) * sizeof(MeshVertex),
-                                           D3DUSAGE_WRITEONLY, meshVertexFormat, D3DPOOL_MANAGED,
-                                           &buffers->vertexBuffer, nullptr)) &&
-      buffers->vertexBuffer != nullptr &&
-      SUCCEEDED(device->CreateIndexBuffer(static_cast<UINT>(triangles) * 3 * indexSize, D3DUSAGE_WRITEONLY,
-                                          wideIndices ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                          &buffers->indexBuffer, nullptr)) &&
-      buffers->indexBuffer != nullptr && fillBuffers(*buffers, mesh, wideIndices);
-  if (!ok) {
-    releaseMesh(buffers);
-    return nullptr;
-  }
-  return buffers;
+  return makeMeshBuffers(device, mesh.vertices, mesh.vertexCount, static_cast<int32_t>(triangles),
+                         wideIndices, [&mesh, wideIndices](void *indices) {
+                           if (wideIndices) {
+                             writeFans(mesh, static_cast<uint32_t *>(indices));
+                           } else {
+                             writeFans(mesh, static_cast<uint16_t *>(indices));
+                           }
+                         });
 }
 
 // What the device cannot take, said before anything is created.
@@ -184,7 +141,7 @@ bool fitsDevice(const ImportedMesh &mesh, int64_t triangles, const DrawLimits &l
 
 }  // namespace
 
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason) {
+bool openUserMesh(Renderer &renderer, const char *path, std::string *reason, OpenedMeshSize *size) {
   if (renderer.meshes.size() < static_cast<size_t>(openedMeshSlot)) {
     *reason = "the catalogue is not loaded";
     return false;
@@ -201,12 +158,15 @@ bool openUserMesh(Renderer &renderer, const char *path, std::string *reason) {
     return false;
   }
   if (hasOpenedMesh(renderer)) {
-    releaseMesh(renderer.meshes[openedMeshSlot]);
+    releaseMeshBuffers(renderer.meshes[openedMeshSlot]);
     renderer.meshes[openedMeshSlot] = buffers;
   } else {
     renderer.meshes.push_back(buffers);
   }
   renderer.currentMesh = openedMeshSlot;
+  if (size != nullptr) {
+    *size = OpenedMeshSize{mesh.vertexCount, mesh.faceCount};
+  }
   return true;
 }
 

@@ -17,7 +17,12 @@ constexpr int32_t openedMeshSlot = 8;
 // `reason` set to one line, when the file cannot be used: why it does not import
 // (plyinfo's line; a damaged body included, which never ends the process here) or
 // what the device cannot draw.
-bool openUserMesh(Renderer &renderer, const char *path, std::string *reason);
+// `size`, when given, receives the file's vertex and face counts.
+struct OpenedMeshSize {
+  int32_t vertices;
+  int32_t faces;  // as the file counts them, before polygons become triangles
+};
+bool openUserMesh(Renderer &renderer, const char *path, std::string *reason, OpenedMeshSize *size = nullptr);
 
 // True once a mesh has been opened.
 bool hasOpenedMesh(const Renderer &renderer);

@@ -67,9 +67,7 @@ bool releaseResources(Renderer &renderer) {
   // Each record goes with its buffers; `meshes` keeps the dangling pointers, as
   // nothing uses the renderer afterwards.
   for (MeshBuffers *mesh : renderer.meshes) {
-    mesh->vertexBuffer->Release();
-    mesh->indexBuffer->Release();
-    delete mesh;
+    releaseMeshBuffers(mesh);
   }
   renderer.lightMarker->Release();
   renderer.pixelShader->Release();

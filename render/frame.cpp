@@ -44,7 +44,7 @@ void drawScene(Renderer &renderer) {
   device->BeginScene();
 
   const MeshBuffers *mesh = renderer.meshes[static_cast<size_t>(renderer.currentMesh)];
-  device->SetStreamSource(0, mesh->vertexBuffer, 0, 24);
+  device->SetStreamSource(0, mesh->vertexBuffer, 0, meshVertexStride);
   device->SetIndices(mesh->indexBuffer);
   device->SetPixelShader(renderer.pixelShader);
   device->SetVertexShader(renderer.vertexShader);

@@ -8,6 +8,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ enum class IlluminationTerm : int32_t { Ambient = 0, Diffuse = 1, Specular = 2 }
 enum class RotationAxis : int32_t { X = 0, Y = 1, Z = 2 };
 
 constexpr int termCount = 3;
+
+// The back buffer's size, which the entry puts in `width` and `height` and also
+// gives the main window as its outer size; the projection's aspect follows from it.
+constexpr int32_t backBufferWidth = 640;
+constexpr int32_t backBufferHeight = 480;
 
 struct Renderer {
   int32_t width;
@@ -53,8 +59,6 @@ struct Renderer {
   // What each pixel-program constant last received (the colour at creation, then
   // intensity x colour); rebuilt programs get it again (reloadShaders).
   D3DXVECTOR4 termSent[termCount];
-  // The pointer's last client position while a left-button drag turns the view.
-  POINT orbitFrom;
 };
 
 inline int termIndex(IlluminationTerm term) { return static_cast<int>(term); }
@@ -84,23 +88,42 @@ bool releaseResources(Renderer &renderer);
 void setTermColor(Renderer &renderer, IlluminationTerm term, float red, float green, float blue);
 void setTermIntensity(Renderer &renderer, IlluminationTerm term, float intensity);
 
-// Rebuilds the shader pair from its sources with the compile calls of start-up. On
+// The shader pair's sources, relative to the working folder.
+extern const wchar_t *const vertexProgramPath;
+extern const wchar_t *const pixelProgramPath;
+
+// Rebuilds the shader pair from its sources through the build of start-up. On
 // success the new pair replaces the running one (drawn from the next frame) and each
 // pixel constant gets its current value again. On failure the running pair stays,
 // nothing on the device changes, and `messages` holds the compiler's messages
 // ("file(line,col): error ..."), one a line.
 bool reloadShaders(Renderer &renderer, std::string &messages);
 
+// The box the camera frames, centred at (0, meshBoxCentreY, 0): the catalogue
+// meshes sit in it, and a mesh the user opens is fitted into it.
+constexpr float meshBoxSide = 0.2f;
+constexpr float meshBoxCentreY = 0.1f;
+
+// The projection: vertical field of view and near plane (setupScene).
+constexpr float cameraFieldOfView = D3DX_PI * 0.4f;
+constexpr float cameraNearPlane = 0.1f;
+
 // The view. The eye turns about lookAt (yaw about +y, pitch towards the poles, in
 // radians; pitch stops short of the poles) and moves nearer or farther by a factor,
-// never nearer than the near plane allows without cutting into the 0.2 box around
-// lookAt, nor so far that the box spans less than a tenth of the picture. Home puts
-// it back exactly where setupScene placed it. Each sets the device's view transform;
-// renderFrame sends the eye to the vertex program.
+// never nearer than the near plane allows without cutting into the mesh box around
+// lookAt, nor so far that the box spans less than a tenth of the picture's height.
+// Home puts it back exactly where setupScene placed it. Each sets the device's view
+// transform, unless the eye stays where it is; renderFrame sends the eye to the
+// vertex program.
 constexpr float maxCameraPitch = 1.5f;
-constexpr float nearestCameraDistance = 0.273205f;   // 0.1 + the box's half diagonal, 0.1 x sqrt(3)
-constexpr float farthestCameraDistance = 1.376382f;  // 0.2 / (2 x 0.1 x tan(36 degrees))
+// The near plane plus the box's half diagonal.
+inline const float nearestCameraDistance = cameraNearPlane + 0.5f * meshBoxSide * std::sqrt(3.0f);
+// Where the picture's height, 2 x distance x tan(fov / 2), is ten box sides.
+inline const float farthestCameraDistance = meshBoxSide / (0.1f * 2.0f * std::tan(cameraFieldOfView / 2.0f));
 void orbitCamera(Renderer &renderer, float yaw, float pitch);
+// The eye `from` turned by yaw and pitch: a drag measured from where it began, so
+// that moves adding up to no turn put back `from` bit for bit.
+void orbitCameraFrom(Renderer &renderer, const D3DXVECTOR3 &from, float yaw, float pitch);
 void zoomCamera(Renderer &renderer, float factor);
 void resetCamera(Renderer &renderer);
 

@@ -1,6 +1,7 @@
-// Camera and light set-up: a right-handed perspective looking at (0, 0.1, 0) from
-// (-0.1, 0.2, 0.28) and the light's start position; and the view controls that
-// turn the camera about that point, move it nearer or farther, and bring it back.
+// Camera and light set-up: a right-handed perspective looking at the mesh box's
+// centre, (0, 0.1, 0), from (-0.1, 0.2, 0.28), and the light's start position; and
+// the view controls that turn the camera about that point, move it nearer or
+// farther, and bring it back.
 #include "renderer.h"
 
 #include <algorithm>
@@ -10,10 +11,15 @@ namespace {
 
 // Where the camera starts, and where Home brings it back to, bit for bit.
 const D3DXVECTOR3 startEye(-0.1f, 0.2f, 0.28f);
-const D3DXVECTOR3 target(0.0f, 0.1f, 0.0f);
+const D3DXVECTOR3 target(0.0f, meshBoxCentreY, 0.0f);
 const D3DXVECTOR3 upright(0.0f, 1.0f, 0.0f);
 
+// The view is made again only for an eye that moved, so a turn or zoom that comes
+// to nothing leaves every transform as it was.
 void placeEye(Renderer &renderer, const D3DXVECTOR3 &eye) {
+  if (eye.x == renderer.eye.x && eye.y == renderer.eye.y && eye.z == renderer.eye.z) {
+    return;
+  }
   renderer.eye = eye;
   D3DXMatrixLookAtRH(&renderer.view, &renderer.eye, &renderer.lookAt, &renderer.up);
   renderer.device->SetTransform(D3DTS_VIEW, &renderer.view);
@@ -32,8 +38,8 @@ struct Orbit {
   float yaw, pitch, distance;
 };
 
-Orbit orbitOf(const Renderer &renderer) {
-  const D3DXVECTOR3 offset = renderer.eye - renderer.lookAt;
+Orbit orbitOf(const Renderer &renderer, const D3DXVECTOR3 &eye) {
+  const D3DXVECTOR3 offset = eye - renderer.lookAt;
   const float distance = D3DXVec3Length(&offset);
   const float height = std::clamp(offset.y / distance, -1.0f, 1.0f);
   return {std::atan2(offset.x, offset.z), std::asin(height), distance};
@@ -44,9 +50,9 @@ Orbit orbitOf(const Renderer &renderer) {
 bool setupScene(Renderer &renderer) {
   // The far value is negative on purpose: depth then approaches 0.99997 with
   // distance and never reaches 1, so nothing in front of the camera is clipped far.
-  const float fieldOfView = D3DX_PI * 0.4f;
-  const float aspect = 4.0f / 3.0f;  // fixed; agrees with 640 x 480
-  D3DXMatrixPerspectiveFovRH(&renderer.projection, fieldOfView, aspect, 0.1f, -3000.0f);
+  // The back buffer's shape, fixed: 4/3.
+  const float aspect = static_cast<float>(backBufferWidth) / static_cast<float>(backBufferHeight);
+  D3DXMatrixPerspectiveFovRH(&renderer.projection, cameraFieldOfView, aspect, cameraNearPlane, -3000.0f);
   renderer.device->SetTransform(D3DTS_PROJECTION, &renderer.projection);
 
   renderer.eye = startEye;
@@ -63,14 +69,22 @@ bool setupScene(Renderer &renderer) {
 }
 
 void orbitCamera(Renderer &renderer, float yaw, float pitch) {
-  const Orbit now = orbitOf(renderer);
+  orbitCameraFrom(renderer, renderer.eye, yaw, pitch);
+}
+
+void orbitCameraFrom(Renderer &renderer, const D3DXVECTOR3 &from, float yaw, float pitch) {
+  if (yaw == 0.0f && pitch == 0.0f) {
+    placeEye(renderer, from);  // not through the angles, which would not give `from` back exactly
+    return;
+  }
+  const Orbit now = orbitOf(renderer, from);
   // Short of the poles, where the up direction would no longer define the view.
   const float turned = std::clamp(now.pitch + pitch, -maxCameraPitch, maxCameraPitch);
   placeEye(renderer, eyeAt(renderer, now.yaw + yaw, turned, now.distance));
 }
 
 void zoomCamera(Renderer &renderer, float factor) {
-  const Orbit now = orbitOf(renderer);
+  const Orbit now = orbitOf(renderer, renderer.eye);
   const float distance = std::clamp(now.distance * factor, nearestCameraDistance, farthestCameraDistance);
   if (distance == now.distance) {
     return;

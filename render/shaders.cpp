@@ -1,10 +1,14 @@
 // Shader programs: the mesh vertex layout, the Blinn-Phong vertex and pixel programs
 // compiled from their HLSL sources, their constant handles and the start values of
 // the three illumination terms; and the same pair rebuilt while the program runs
-// (F5). Any compiler message, a warning included, fails.
+// (F5, and when the sources change), through the same build. Any compiler message,
+// a warning included, fails.
 #include "renderer.h"
 
 #include <cstdio>
+
+const wchar_t *const vertexProgramPath = L"hlsl\\blinnphong.vsh";
+const wchar_t *const pixelProgramPath = L"hlsl\\blinnphong.psh";
 
 namespace {
 
@@ -13,8 +17,13 @@ const D3DVERTEXELEMENT9 meshVertexElements[] = {
     {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
     D3DDECL_END()};
 
-const wchar_t *const vertexProgramPath = L"hlsl\\blinnphong.vsh";
-const wchar_t *const pixelProgramPath = L"hlsl\\blinnphong.psh";
+// What tells the two programs apart; everything else is built the same way.
+struct ProgramSource {
+  const wchar_t *path;
+  const char *profile;
+};
+const ProgramSource vertexProgram = {vertexProgramPath, "vs_1_0"};
+const ProgramSource pixelProgram = {pixelProgramPath, "ps_2_0"};
 
 // Appends a compiler's message buffer to `text`, ending it with a new line.
 void appendMessages(ID3DXBuffer *messages, std::string *text) {
@@ -24,35 +33,65 @@ void appendMessages(ID3DXBuffer *messages, std::string *text) {
   *text += added + "\n";
 }
 
-// Compiles one program. The message buffer is tested before the result, so a
-// compile that succeeds with warnings fails too. The messages are added to
-// `messageText` when the caller wants them.
-ID3DXBuffer *compileProgram(const wchar_t *path, const char *profile, ID3DXConstantTable **constants,
-                            std::string *messageText = nullptr) {
+void releaseIfAny(IUnknown *object) {
+  if (object != nullptr) {
+    object->Release();
+  }
+}
+
+HRESULT createShaderObject(IDirect3DDevice9 *device, const DWORD *code, IDirect3DVertexShader9 **shader) {
+  return device->CreateVertexShader(code, shader);
+}
+
+HRESULT createShaderObject(IDirect3DDevice9 *device, const DWORD *code, IDirect3DPixelShader9 **shader) {
+  return device->CreatePixelShader(code, shader);
+}
+
+const char *createCallName(IDirect3DVertexShader9 **) { return "CreateVertexShader"; }
+const char *createCallName(IDirect3DPixelShader9 **) { return "CreatePixelShader"; }
+
+// The one way a program is built, at start-up and while the program runs: compiled
+// from its source with D3DXCompileShaderFromFileW, its constant table straight into
+// `constants`, then its shader object made from the code into `shader`. The message
+// buffer is tested before the result, so a compile that succeeds with warnings fails
+// too. On failure both outputs are null (what was made is released) and, when the
+// caller wants them, `messageText` has the compiler's messages or the failed call
+// added, one a line.
+template <class Shader>
+bool makeProgram(IDirect3DDevice9 *device, const ProgramSource &source, Shader **shader,
+                 ID3DXConstantTable **constants, std::string *messageText) {
   ID3DXBuffer *code = nullptr;
   ID3DXBuffer *messages = nullptr;
-  HRESULT result = D3DXCompileShaderFromFileW(path, nullptr, nullptr, "Main", profile, D3DXSHADER_DEBUG,
-                                              &code, &messages, constants);
+  const HRESULT compiled = D3DXCompileShaderFromFileW(source.path, nullptr, nullptr, "Main", source.profile,
+                                                      D3DXSHADER_DEBUG, &code, &messages, constants);
+  HRESULT created = E_FAIL;
+  char line[128] = "";
   if (messages != nullptr) {
     if (messageText != nullptr) {
       appendMessages(messages, messageText);
     }
     messages->Release();
-    if (code != nullptr) {
-      code->Release();
+  } else if (FAILED(compiled)) {
+    std::snprintf(line, sizeof line, "%ls: the compiler failed (0x%08X) without a message\n", source.path,
+                  static_cast<unsigned>(compiled));
+  } else {
+    created = createShaderObject(device, static_cast<const DWORD *>(code->GetBufferPointer()), shader);
+    if (FAILED(created)) {
+      std::snprintf(line, sizeof line, "%s failed (0x%08X)\n", createCallName(shader),
+                    static_cast<unsigned>(created));
     }
-    return nullptr;
   }
-  if (FAILED(result)) {
+  releaseIfAny(code);
+  if (FAILED(created)) {
     if (messageText != nullptr) {
-      char line[128];
-      std::snprintf(line, sizeof line, "%ls: the compiler failed (0x%08X) without a message\n", path,
-                    static_cast<unsigned>(result));
       *messageText += line;
     }
-    return nullptr;
+    *shader = nullptr;  // a failed call's output is not to be trusted
+    releaseIfAny(*constants);
+    *constants = nullptr;
+    return false;
   }
-  return code;
+  return true;
 }
 
 void lookUpVertexHandles(Renderer &renderer) {
@@ -70,19 +109,7 @@ void lookUpPixelHandles(Renderer &renderer) {
   }
 }
 
-void releaseIfAny(IUnknown *object) {
-  if (object != nullptr) {
-    object->Release();
-  }
-}
-
-void appendFailure(const char *call, HRESULT result, std::string *messages) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%s failed (0x%08X)\n", call, static_cast<unsigned>(result));
-  *messages += line;
-}
-
-// A pair compiled and made on the device, not yet in use.
+// A pair made on the device, not yet in use.
 struct ShaderPair {
   IDirect3DVertexShader9 *vertexShader = nullptr;
   IDirect3DPixelShader9 *pixelShader = nullptr;
@@ -97,38 +124,6 @@ struct ShaderPair {
     *this = ShaderPair();
   }
 };
-
-// Both programs are compiled even when the first fails, so one look shows every
-// message of the pair.
-bool makePair(IDirect3DDevice9 *device, ShaderPair &pair, std::string &messages) {
-  ID3DXBuffer *vertexCode = compileProgram(vertexProgramPath, "vs_1_0", &pair.vsConstants, &messages);
-  ID3DXBuffer *pixelCode = compileProgram(pixelProgramPath, "ps_2_0", &pair.psConstants, &messages);
-  bool made = vertexCode != nullptr && pixelCode != nullptr;
-  if (made) {
-    HRESULT result = device->CreateVertexShader(static_cast<const DWORD *>(vertexCode->GetBufferPointer()),
-                                                &pair.vertexShader);
-    if (FAILED(result)) {
-      appendFailure("CreateVertexShader", result, &messages);
-      pair.vertexShader = nullptr;  // a failed call's output is not to be trusted
-      made = false;
-    }
-  }
-  if (made) {
-    HRESULT result = device->CreatePixelShader(static_cast<const DWORD *>(pixelCode->GetBufferPointer()),
-                                               &pair.pixelShader);
-    if (FAILED(result)) {
-      appendFailure("CreatePixelShader", result, &messages);
-      pair.pixelShader = nullptr;
-      made = false;
-    }
-  }
-  releaseIfAny(vertexCode);
-  releaseIfAny(pixelCode);
-  if (!made) {
-    pair.release();
-  }
-  return made;
-}
 
 }  // namespace
 
@@ -149,14 +144,7 @@ bool createShaders(Renderer &renderer) {
 }
 
 bool createVertexShader(Renderer &renderer) {
-  ID3DXBuffer *code = compileProgram(vertexProgramPath, "vs_1_0", &renderer.vsConstants);
-  if (code == nullptr) {
-    return false;
-  }
-  HRESULT result = renderer.device->CreateVertexShader(static_cast<const DWORD *>(code->GetBufferPointer()),
-                                                       &renderer.vertexShader);
-  code->Release();
-  if (FAILED(result)) {
+  if (!makeProgram(renderer.device, vertexProgram, &renderer.vertexShader, &renderer.vsConstants, nullptr)) {
     return false;
   }
   renderer.device->SetVertexShader(renderer.vertexShader);
@@ -165,14 +153,7 @@ bool createVertexShader(Renderer &renderer) {
 }
 
 bool createPixelShader(Renderer &renderer) {
-  ID3DXBuffer *code = compileProgram(pixelProgramPath, "ps_2_0", &renderer.psConstants);
-  if (code == nullptr) {
-    return false;
-  }
-  HRESULT result = renderer.device->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
-                                                      &renderer.pixelShader);
-  code->Release();
-  if (FAILED(result)) {
+  if (!makeProgram(renderer.device, pixelProgram, &renderer.pixelShader, &renderer.psConstants, nullptr)) {
     return false;
   }
   renderer.device->SetPixelShader(renderer.pixelShader);
@@ -190,8 +171,15 @@ bool createPixelShader(Renderer &renderer) {
 }
 
 bool reloadShaders(Renderer &renderer, std::string &messages) {
+  // Both programs are built even when the first fails, so one look shows every
+  // message of the pair.
   ShaderPair fresh;
-  if (!makePair(renderer.device, fresh, messages)) {
+  const bool vertexMade =
+      makeProgram(renderer.device, vertexProgram, &fresh.vertexShader, &fresh.vsConstants, &messages);
+  const bool pixelMade =
+      makeProgram(renderer.device, pixelProgram, &fresh.pixelShader, &fresh.psConstants, &messages);
+  if (!vertexMade || !pixelMade) {
+    fresh.release();
     return false;
   }
   // The frame binds the pair itself, so the new one is drawn from the next frame on.

@@ -44,6 +44,7 @@ struct Trackbar {
   LONG ticFrequency = 1;
   Drag drag = Drag::None;
   int dragOffset = 0;  // cursor x minus thumb centre when the drag began
+  int wheelRest = 0;   // the part of a notch the wheel has turned so far
 };
 
 Trackbar &state(Window &w) {
@@ -236,6 +237,15 @@ bool keyMove(const Trackbar &t, WPARAM key, LONG &pos, WORD &code) {
   }
 }
 
+// The wheel: each whole notch (WHEEL_DELTA) moves a line and is reported on its
+// own, forward (a positive distance) as TB_LINEUP, towards the minimum; a part of
+// a notch is kept until the rest of it comes.
+void wheel(HWND h, Trackbar &t, short distance) {
+  t.wheelRest += distance;
+  for (; t.wheelRest >= WHEEL_DELTA; t.wheelRest -= WHEEL_DELTA) userMove(h, t.pos - t.line, TB_LINEUP);
+  for (; t.wheelRest <= -WHEEL_DELTA; t.wheelRest += WHEEL_DELTA) userMove(h, t.pos + t.line, TB_LINEDOWN);
+}
+
 LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   Window *w = findWindow(h);
   if (!w) return 0;
@@ -256,6 +266,7 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
         userMove(h, posFromCentre(*w, t, GET_X_LPARAM(lParam) - t.dragOffset), TB_THUMBTRACK);
       return 0;
     case WM_LBUTTONUP: buttonUp(h, t); return 0;
+    case WM_MOUSEWHEEL: wheel(h, t, GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
     case WM_CAPTURECHANGED:
       if (t.drag != Drag::None && reinterpret_cast<HWND>(lParam) != h) {
         t.drag = Drag::None;

@@ -45,7 +45,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-      if (w->sdl) SDL_SetWindowTitle(w->sdl, narrow(w->text).c_str());
+      applyTopLevelTitle(*w);
       invalidate(window);
       return TRUE;
     case WM_GETTEXT: {

@@ -2,14 +2,17 @@
 // refused when SDL could only fall back to a windowless driver nobody asked for;
 // the hidden SDL window behind each top-level window, sized to the client area
 // (with SDL_WINDOW_OPENGL for program classes, drawn by the layer for its own
-// classes); and what the rest of the layer may ask of it (window_host.h).
+// classes) and titled with the window's text; and what the rest of the layer may
+// ask of it (window_host.h).
 #include "window_host.h"
 #include "window_internal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <string>
 
 namespace glintwork {
 
@@ -83,7 +86,26 @@ bool createHostWindow(Window &w) {
     diag(Module::User32, "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
     return false;
   }
+  applyTopLevelTitle(w);
   return true;
+}
+
+// SDL hands X the title in UTF-8 through Xlib's text conversions, which convert
+// anything beyond ASCII only under a UTF-8 character locale; a Windows program never
+// sets a locale, so such a title is given under one and the program's is put back.
+// An ASCII title is given as it is, in the program's locale.
+void applyTopLevelTitle(Window &w) {
+  if (!w.sdl) return;
+  const std::string title = narrow(w.text);
+  if (std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    SDL_SetWindowTitle(w.sdl, title.c_str());
+    return;
+  }
+  const char *current = setlocale(LC_CTYPE, nullptr);
+  const std::string programLocale = current ? current : "C";
+  const bool utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  SDL_SetWindowTitle(w.sdl, title.c_str());
+  if (utf8) setlocale(LC_CTYPE, programLocale.c_str());
 }
 
 void applyTopLevelGeometry(Window &w) {

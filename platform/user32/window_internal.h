@@ -38,6 +38,8 @@ void sendSizeAndMove(HWND window);
 bool createHostWindow(Window &window);
 // Moves and sizes a top-level window's SDL window to its client area.
 void applyTopLevelGeometry(Window &window);
+// Gives a top-level window's SDL window the window's text as its title.
+void applyTopLevelTitle(Window &window);
 
 // ---- Focus and capture (focus.cpp) ----------------------------------------
 

@@ -12,8 +12,11 @@ DEMO_TRACE_CREATED='^trace: user32: CreateWindowExW: created '
 DEMO_TRACE_DISPATCHED='^trace: user32: DispatchMessageW: '
 DEMO_TRACE_PRESENTED='^trace: d3d9: Present: '
 
-# Glintwork's two windows.
+# Glintwork's two windows. The main window's caption is its title, or names the
+# file opened on the command line with its size ("torus.ply — 1,152 vertices,
+# 1,152 faces"); either may carry a failed shader build's status behind it.
 GLINTWORK_MAIN_TITLE="[Interactive Demo Application] - Glintwork"
+GLINTWORK_MAIN_PATTERN='^(\[Interactive Demo Application\] - Glintwork|.* [0-9,]+ vertices, [0-9,]+ faces)( .*)?$'
 GLINTWORK_PANEL_TITLE="Illumination settings"
 
 # The panel's control ids, read from the program's own resource header.
@@ -46,7 +49,7 @@ demo_launch() {
       env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" >"$log" 2>&1 &
     fi
     DEMO_PID=$!
-    if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log") &&
+    if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log" "$GLINTWORK_MAIN_PATTERN") &&
       DEMO_PANEL=$(xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log"); then
       DEMO_MAIN_HWND=$(demo_created | awk '$3 == "\"myWindowClass\"" { print $1; exit }')
       if [ -z "$DEMO_MAIN_HWND" ]; then

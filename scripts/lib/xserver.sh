@@ -112,12 +112,24 @@ xsession_report() {
 
 # The X window whose title is exactly $1, waiting up to 30 s for it to appear. With
 # a process id ($2) it stops waiting as soon as that process ends; on failure it
-# reports (see xsession_report, $3 is the program's log file).
+# reports (see xsession_report, $3 is the program's log file). A fourth argument,
+# an extended regular expression, is the title to match instead ($1 then only
+# names it in the report); it is matched against the titles of the process's
+# windows as xdotool reads them, so a title beyond ASCII is found too.
 xsession_window() {
-  local title=$1 pid=${2:-} log=${3:-} id="" deadline=$((SECONDS + 30)) pattern
-  pattern="^$(printf '%s' "$title" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
+  local title=$1 pid=${2:-} log=${3:-} id="" deadline=$((SECONDS + 30)) pattern=${4:-} candidate
+  [ -n "$pattern" ] || pattern="^$(printf '%s' "$title" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
   while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+    if [ -n "${4:-}" ] && [ -n "$pid" ]; then
+      for candidate in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+        if [[ "$(xdotool getwindowname "$candidate" 2>/dev/null || true)" =~ $pattern ]]; then
+          id=$candidate
+          break
+        fi
+      done
+    else
+      id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+    fi
     [ -n "$id" ] && break
     if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then break; fi
     sleep 0.1

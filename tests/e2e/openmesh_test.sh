@@ -2,10 +2,11 @@
 # Opening the user's own mesh, end to end: the built program under a private Xvfb,
 # given PLY files (in a folder whose name has a blank) on its command line and by
 # drops on its main window through the X server's drag and drop (xdnd_drop), and
-# driven with real X input. The opened mesh is drawn at once, key 1 goes back to
-# the catalogue and 9 returns to it; a file the import refuses, a damaged one and
-# one that is not PLY each give one box with plyinfo's reason, and the program
-# goes on with the mesh it had. Screenshots are kept in the artifact folder ($2).
+# driven with real X input. The opened mesh is drawn at once and the caption names
+# the file and its size, key 1 goes back to the catalogue (and the title) and 9
+# returns to it; a file the import refuses, a damaged one and one that is not PLY
+# each give one box with plyinfo's reason, and the program goes on with the mesh
+# (and the caption) it had. Screenshots are kept in the artifact folder ($2).
 # Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -73,6 +74,9 @@ header=$(head -n 10 "$torus")
 { printf '%s\n' "$header"; sed -n 11,13p "$torus"; } >"$meshes/damaged.ply"
 printf 'P6\n2 2\n255\n\0\0\0\0\0\0\0\0\0\0\0\0' >"$meshes/picture.ply"
 
+caption() { xdotool getwindowname "$DEMO_MAIN"; }
+torus_caption="torus.ply — 1,152 vertices, 1,152 faces"
+
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
   xsession_geometry "$DEMO_MAIN" && xsession_screenshot "$artifacts/open-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
@@ -114,13 +118,16 @@ step demo_wait_drawn 0 "" 3
 opened=$(shot torus)
 check "the opened file gives no box" test "$(grep -c '^Cannot open mesh: ' "$DEMO_LOG")" -eq 0
 check "the opened mesh is drawn black on white" between "$(image_dark_fraction "$opened")" 0.02 0.5
+check "the caption names the file and its size" test "$(caption)" = "$torus_caption"
 step xsession_focus "$DEMO_MAIN"
 step demo_key 1
 catalogue=$(shot catalogue-1)
 check "key 1 draws the catalogue's first mesh instead" greater "$(image_difference "$opened" "$catalogue")" 1000
+check "key 1 brings back the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
 step demo_key 9
 back=$(shot back-9)
 check "key 9 draws the opened mesh again, exactly" test "$(image_difference "$opened" "$back")" -eq 0
+check "key 9 names the file again" test "$(caption)" = "$torus_caption"
 stop_program
 
 # Files that cannot be used: one box with plyinfo's reason, and the program runs on
@@ -136,6 +143,7 @@ for name in refused damaged picture; do
   check "$name: one box" test "$boxes" -eq 1
   check "$name: the box says plyinfo's reason ($reason)" grep -qxF "Cannot open mesh: $reason" "$DEMO_LOG"
   check "$name: the program still draws the mesh it had" test "$(image_difference "$catalogue" "$kept")" -eq 0
+  check "$name: the caption stays the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
   step xsession_focus "$DEMO_MAIN"
   step demo_key 5
   check "$name: the program still answers its keys" greater "$(image_difference "$kept" "$(shot "$name-key-5")")" 1000
@@ -161,6 +169,7 @@ step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a refused file gives one box with plyinfo's reason" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/refused.ply")" "$DEMO_LOG")" -eq 1
 check "drop: the catalogue's mesh stays" test "$(image_difference "$catalogue" "$(shot drop-refused)")" -eq 0
+check "drop: the caption stays the title" test "$(caption)" = "$GLINTWORK_MAIN_TITLE"
 mark=$(demo_mark)
 step drop "$torus"
 step demo_wait_drawn "$mark" 0x0233 3
@@ -173,6 +182,7 @@ step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a damaged file gives one box with the reader's message" \
   test "$(grep -cxF "Cannot open mesh: $(plyinfo_reason "$meshes/damaged.ply")" "$DEMO_LOG")" -eq 1
 check "drop: the torus it had stays" test "$(image_difference "$opened" "$(shot drop-damaged)")" -eq 0
+check "drop: the caption still names the torus" test "$(caption)" = "$torus_caption"
 check "drop: the program is still running" kill -0 "$DEMO_PID"
 stop_program
 

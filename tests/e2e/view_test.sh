@@ -2,9 +2,11 @@
 # The view features of the built program under a private Xvfb with real X input:
 # F12 saves the back buffer under the first free glintwork-NNNN.png, and the file
 # shows the window's picture; a left-button drag and a wheel step move the camera
-# and Home brings back the starting picture exactly; F5 rebuilds the shaders from a
-# changed source (with the panel's current values) and, from a broken one, shows
-# one box with the compiler's messages and keeps the running pair. It runs in a
+# and Home brings back the starting picture exactly; saving the pixel program
+# rebuilds the pair with no key (a broken save shows its status in the caption,
+# no box, and keeps the running pair); F5 rebuilds the shaders from a changed
+# source (with the panel's current values) and, from a broken one, shows one box
+# with the compiler's messages and keeps the running pair. It runs in a
 # copy of the program's folder ($1), so the build's hlsl/ stays as it is; pictures
 # and the program's output are kept in the artifact folder ($2). Every check waits
 # for frames drawn after its input (scripts/lib/demo.sh), never for a fixed time.
@@ -126,6 +128,64 @@ step demo_key Home
 home=$(shot home)
 check "Home restores the starting picture exactly" test "$(image_difference "$start" "$home")" = 0
 
+# Saving the pixel program rebuilds the pair with no key pressed: the mesh turns
+# green. The program looks at its sources a few times a second and builds once
+# they have settled, so the check waits for the new program and frames after it.
+wait_rebuilt() {  # wait_rebuilt <mark>: a pixel program made after the mark, then 2 frames
+  local deadline=$((SECONDS + 30))
+  until { tail -c +"$(($1 + 1))" "$log" || true; } | grep -q '^trace: d3d9: CreatePixelShader\b'; do
+    [ $SECONDS -lt $deadline ] || { echo "no rebuild after the save" >&2; return 1; }
+    kill -0 "$DEMO_PID" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  demo_wait_drawn "$(demo_mark)" "" 2
+}
+wait_status() {  # wait_status: the caption shows a failed build's status
+  local deadline=$((SECONDS + 30))
+  until [[ "$(xdotool getwindowname "$main")" == "$GLINTWORK_MAIN_TITLE — "* ]]; do
+    [ $SECONDS -lt $deadline ] || { echo "no status in the caption" >&2; return 1; }
+    sleep 0.05
+  done
+}
+image_green_over_red() { image_measure image_green_over_red "$1" convert "$1" -format '%[fx:mean.g - mean.r]' info:; }
+cp hlsl/blinnphong.psh "$run/built.psh"
+mark=$(demo_mark)
+cat >hlsl/blinnphong.psh <<'EOF'
+// A flat green, saved while the program runs.
+float4 ambientIC;
+float4 diffuseIC;
+float4 specularIC;
+
+float4 Main(float3 Normal : TEXCOORD0) : COLOR
+{
+    return float4(0.0, 0.6, 0.0, 1.0) + 0.0 * float4(Normal, 0.0) + 0.0 * (ambientIC + diffuseIC + specularIC);
+}
+EOF
+step wait_rebuilt "$mark"
+green=$(shot saved-green)
+check "a saved pixel program is drawn with no key" greater "$(image_difference "$home" "$green")" 1000
+check "the saved program's green shows" greater "$(image_green_over_red "$green")" 0.01
+check "a good build leaves the title alone" test "$(xdotool getwindowname "$main")" = "$GLINTWORK_MAIN_TITLE"
+mark=$(demo_mark)
+printf 'float4 Main(float3 n : TEXCOORD0) : COLOR {\n  return float4(n, 1.0)\n}\n' >hlsl/blinnphong.psh
+step wait_status
+status=$(xdotool getwindowname "$main")
+echo "the caption after a broken save: $status"
+check "a broken save puts the compiler's first error in the caption" \
+  grep -Eq ' — blinnphong\.psh\([0-9]+,[0-9]+\): error' <<<"$status"
+check "a broken save opens no box" \
+  test "$({ tail -c +"$((mark + 1))" "$log" || true; } | grep -c '^trace: user32: MessageBoxW:')" = 0
+check "a broken save's messages go to standard error" \
+  grep -Eq '^hlsl.blinnphong\.psh\([0-9]+,[0-9]+\): error' < <(tail -c +"$((mark + 1))" "$log")
+step demo_wait_drawn "$(demo_mark)" "" 2
+check "a broken save keeps the running pair" test "$(image_difference "$green" "$(shot saved-broken)")" = 0
+mark=$(demo_mark)
+cp "$run/built.psh" hlsl/blinnphong.psh
+step wait_rebuilt "$mark"
+check "the next good build takes the status away" test "$(xdotool getwindowname "$main")" = "$GLINTWORK_MAIN_TITLE"
+check "the program as built draws the starting picture again" \
+  test "$(image_difference "$start" "$(shot saved-back)")" = 0
+
 # F5 with a changed pixel program: a flat diffuse colour, its constant declared
 # first so it lands in another register. The panel's diffuse red must reach it.
 step demo_click_control "$IDC_DIFFUSE"
@@ -133,6 +193,7 @@ step demo_set_trackbar "$IDC_RED" 1
 step demo_set_trackbar "$IDC_INTENSITY" 1
 step xsession_focus "$main"
 lit=$(shot diffuse-red)
+f5mark=$(demo_mark)
 cat >hlsl/blinnphong.psh <<'EOF'
 // A flat diffuse colour, for the rebuild test.
 float4 diffuseIC;
@@ -149,7 +210,8 @@ flat=$(shot rebuilt-flat)
 check "F5 draws the changed program" greater "$(image_difference "$lit" "$flat")" 1000
 check "the rebuilt program gets the panel's diffuse red" \
   greater "$(image_red_over_blue "$flat")" "$(awk -v m="$(image_dark_fraction "$start")" 'BEGIN { print m / 2 }')"
-check "F5 shows no box when the programs compile" test "$(grep -c '^Shaders not rebuilt' "$log")" = 0
+check "F5 shows no box when the programs compile" \
+  test "$({ tail -c +"$((f5mark + 1))" "$log" || true; } | grep -c '^Shaders not rebuilt')" = 0
 
 # F5 with a broken vertex program: one box with the compiler's messages, also on
 # standard error, and the running pair goes on drawing.

@@ -364,7 +364,12 @@ TEST(Camera, OrbitTurnsTheEyeAboutTheTargetAtItsDistanceAndSetsTheView) {
     EXPECT_NEAR(renderer.eye.z, c.z, 1e-5f) << c.label;
     EXPECT_NEAR(distanceToTarget(renderer), distance, 1e-6f) << c.label;
     EXPECT_EQ(formatFloats(&renderer.lookAt.x, 3), "0 0.100000001 0") << c.label;
-    EXPECT_EQ(log.calls, (Calls{viewCall(renderer)})) << c.label;
+    // A turn that comes to nothing leaves the eye bit for bit and tells the device nothing.
+    const bool turned = c.yaw != 0.0f || c.pitch != 0.0f;
+    EXPECT_EQ(log.calls, turned ? Calls{viewCall(renderer)} : Calls{}) << c.label;
+    if (!turned) {
+      EXPECT_EQ(formatFloats(&renderer.eye.x, 3), "-0.100000001 0.200000003 0.280000001") << c.label;
+    }
     D3DXMATRIX view;
     D3DXMatrixLookAtRH(&view, &renderer.eye, &renderer.lookAt, &renderer.up);
     EXPECT_EQ(formatMatrix(renderer.view), formatMatrix(view)) << c.label;

@@ -5,9 +5,9 @@
 // (dialog units through MapDialogRect); WM_INITDIALOG runs inside
 // CreateDialogParamW; auto radio buttons follow the group rule of the settings
 // panel's template, and checking one makes it the tab stop; an activated dialog
-// focuses its last or first tab-stop control; trackbars keep their range, are
-// silent when set by message and place the thumb by truncating; the close
-// command cancels; resources are found by type and id.
+// focuses its last or first tab-stop control; trackbars keep their range, follow
+// the wheel a line per notch, are silent when set by message and place the thumb
+// by truncating; the close command cancels; resources are found by type and id.
 // What only the layer does (SDL input, its drawing, its dialog font, its resource
 // registry, message boxes on standard error) is in dialog_layer_test.cpp. Built
 // for Windows too and run under Wine (tests/wine).
@@ -311,6 +311,63 @@ TEST_F(DialogTest, TrackbarThumbPositionTruncates) {
   SendMessageW(green, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
   expectRect(channel, RECT{8, 9, 175, 13}, "Green channel");
   expectRect(thumb, RECT{8, 2, 19, 23}, "Green thumb at its minimum");
+}
+
+// The wheel moves a trackbar as the arrow keys do, a line per notch (WHEEL_DELTA):
+// forward (away from the user) is TB_LINEUP, towards the minimum of a horizontal
+// trackbar, as the Up arrow; back is TB_LINEDOWN. Each notch's move is reported to
+// the parent with WM_HSCROLL and the trackbar in LPARAM; part of a notch waits for
+// the rest, and a notch at the end of the range moves nothing.
+std::vector<std::string> scrollCodes(HWND dialog, HWND bar) {
+  std::vector<std::string> codes;
+  for (const LoggedMessage &m : scrolls(dialog)) {
+    const WORD code = LOWORD(m.wParam);
+    const char *name = code == TB_LINEUP     ? "TB_LINEUP"
+                       : code == TB_LINEDOWN ? "TB_LINEDOWN"
+                       : code == TB_ENDTRACK ? "TB_ENDTRACK"
+                                             : "another code";
+    codes.push_back(std::string(name) + (reinterpret_cast<HWND>(m.lParam) == bar ? "" : " from elsewhere"));
+  }
+  return codes;
+}
+
+TEST_F(DialogTest, TrackbarFollowsTheWheelALinePerNotch) {
+  if (test_host::underWine())
+    GTEST_SKIP() << "Wine's trackbar leaves WM_MOUSEWHEEL alone (Wine 8: sent or posted, with or without the "
+                    "focus, any distance: the thumb stays and nothing is reported), where Windows' moves it";
+  HWND d = open(IDD_SETTINGS);
+  ASSERT_NE(d, nullptr);
+  HWND red = GetDlgItem(d, IDC_RED);
+  struct Case {
+    const char *context;
+    LONG line, start;
+    std::vector<short> deltas;
+    LRESULT end;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"a notch forward", 1, 50, {WHEEL_DELTA}, 49, {"TB_LINEUP"}},
+      {"a notch back", 1, 50, {-WHEEL_DELTA}, 51, {"TB_LINEDOWN"}},
+      {"three notches at once", 1, 50, {3 * WHEEL_DELTA}, 47, {"TB_LINEUP", "TB_LINEUP", "TB_LINEUP"}},
+      {"a line of 5", 5, 50, {-WHEEL_DELTA}, 55, {"TB_LINEDOWN"}},
+      {"half a notch", 1, 50, {WHEEL_DELTA / 2}, 50, {}},
+      {"two half notches", 1, 50, {WHEEL_DELTA / 2, WHEEL_DELTA / 2}, 49, {"TB_LINEUP"}},
+      {"forward at the minimum", 1, 1, {WHEEL_DELTA}, 1, {}},
+      {"back at the maximum", 1, 100, {-WHEEL_DELTA}, 100, {}},
+  };
+  for (const Case &c : cases) {
+    SendMessageW(red, TBM_SETRANGE, FALSE, MAKELONG(1, 100));
+    SendMessageW(red, TBM_SETLINESIZE, 0, c.line);
+    SendMessageW(red, TBM_SETPOS, TRUE, c.start);
+    messageLog().clear();
+    for (short delta : c.deltas) {
+      SendMessageW(red, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(10, 10));
+    }
+    EXPECT_EQ(SendMessageW(red, TBM_GETPOS, 0, 0), c.end) << c.context;
+    EXPECT_EQ(scrollCodes(d, red), c.codes) << c.context;
+    if (c.deltas.size() == 1 && c.deltas[0] == WHEEL_DELTA / 2) {
+      SendMessageW(red, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)), 0);  // undone
+    }
+  }
 }
 
 // The system menu's Close, and WM_CLOSE itself, post IDCANCEL; the dialog stays

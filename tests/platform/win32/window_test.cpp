@@ -3,7 +3,7 @@
 // classes refuse duplicates, messages peeked without removal stay queued, window
 // data round-trips, focus moves with KILLFOCUS then SETFOCUS, owners take their
 // owned windows with them, bad handles fail quietly, the performance counter and
-// module handle behave. What only the layer does (SDL underneath, its input) is in
+// module handle behave, and SetCursor and GetCursor trade the current cursor. What only the layer does (SDL underneath, its input) is in
 // window_layer_test.cpp, and so are the null pointers Windows itself would crash
 // on. Built for Windows too and run under Wine (tests/wine).
 #include <gtest/gtest.h>
@@ -338,6 +338,25 @@ TEST_F(WindowTest, BadHandlesFailWithoutCrashing) {
   stale.message = WM_USER;
   EXPECT_EQ(DispatchMessageW(&stale), 0);
   SKIP_WINE_SHORTFALLS(wine);
+}
+
+// The stock cursors are shared: loading one twice gives the same handle. SetCursor
+// gives back the cursor it replaces and GetCursor the one set, a null one included.
+TEST_F(WindowTest, SetCursorReturnsThePreviousCursorAndGetCursorTheCurrentOne) {
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(wait, nullptr);
+  EXPECT_NE(arrow, wait);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_WAIT), wait);
+  SetCursor(arrow);
+  struct Step {
+    HCURSOR set, previous;
+  } steps[] = {{wait, arrow}, {wait, wait}, {arrow, wait}, {nullptr, arrow}, {arrow, nullptr}};
+  for (const Step &step : steps) {
+    EXPECT_EQ(SetCursor(step.set), step.previous);
+    EXPECT_EQ(GetCursor(), step.set);
+  }
 }
 
 TEST(ModuleHandle, NamesTheProgramWithoutAName) {
