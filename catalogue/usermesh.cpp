@@ -39,7 +39,8 @@ bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *m
     return true;
   }
   if (result.fault == MeshImportFault::TooManyVertices) {
-    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") + " vertices, more than the " + std::to_string(limits.vertices) +
+    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") +
+              " vertices, more than the " + std::to_string(limits.vertices) +
               " the graphics device can index";
   } else {
     *reason = describeMeshImportFault(result);

@@ -56,8 +56,14 @@ PlyPropertyDesc faceList(char *name, IndexKind kind) {
   PlyValueType stored = kind == IndexKind::UInt       ? PlyValueType::UInt
                         : kind == IndexKind::Floating ? PlyValueType::Double
                                                       : PlyValueType::Int;
-  return PlyPropertyDesc{name, PlyValueType::Int,   stored,   offsetof(FaceRecord, items),
-                         1,    PlyValueType::UChar, PlyValueType::Double, offsetof(FaceRecord, count)};
+  return PlyPropertyDesc{name,
+                         PlyValueType::Int,
+                         stored,
+                         offsetof(FaceRecord, items),
+                         1,
+                         PlyValueType::UChar,
+                         PlyValueType::Double,
+                         offsetof(FaceRecord, count)};
 }
 
 // Arrays are first given room for this many records and then double as records
@@ -192,6 +198,18 @@ bool refuseNumber(MeshImportResult *result, MeshImportFault fault, double number
 // no number. The record's items block becomes the face's, or is released.
 bool takeIndices(const PlyReader *reader, FaceRecord &record, int32_t count, IndexKind kind,
                  PlyValueType declared, int32_t vertexCount, MeshImportResult *result) {
+  if (kind == IndexKind::Int) {
+    // The usual list: int indices, checked where they lie.
+    const int32_t *items = static_cast<const int32_t *>(record.items);
+    for (int32_t k = 0; k < count; ++k) {
+      if (items[k] < 0 || items[k] >= vertexCount) {
+        result->vertexCount = vertexCount;
+        return refuseNumber(result, MeshImportFault::IndexOutOfRange, items[k],
+                            atAsciiLimit(reader, items[k], declared));
+      }
+    }
+    return true;
+  }
   result->vertexCount = vertexCount;
   if (kind == IndexKind::Floating) {
     const double *items = static_cast<const double *>(record.items);
@@ -217,7 +235,8 @@ bool takeIndices(const PlyReader *reader, FaceRecord &record, int32_t count, Ind
       index = static_cast<const int32_t *>(record.items)[k];
     }
     if (index < 0 || index >= vertexCount)
-      return refuseNumber(result, MeshImportFault::IndexOutOfRange, index, atAsciiLimit(reader, index, declared));
+      return refuseNumber(result, MeshImportFault::IndexOutOfRange, index,
+                          atAsciiLimit(reader, index, declared));
   }
   // Every index lies in 0..vertexCount - 1, so a uint's bits are the same int.
   return true;
@@ -230,10 +249,11 @@ struct PendingFace {
   ~PendingFace() { std::free(record.items); }
 };
 
-bool readFaces(ImportState &s, const char *name, char *indexList, int32_t count, int32_t vertexCount,
+bool readFaces(ImportState &s, int element, char *indexList, int32_t count, int32_t vertexCount,
                MeshImportResult *result) {
+  const char *name = s.names[element];
   int at = -1;
-  const PlyPropertyDesc *declared = ply_lookup_property(ply_lookup_element(s.reader, name), indexList, &at);
+  const PlyPropertyDesc *declared = ply_lookup_property(s.reader->elements[element], indexList, &at);
   const IndexKind kind = indexKind(declared->value_type);
   const PlyPropertyDesc wanted = faceList(indexList, kind);
   ply_select_property(s.reader, name, &wanted);
@@ -247,7 +267,8 @@ bool readFaces(ImportState &s, const char *name, char *indexList, int32_t count,
     // The reader reads as many items as the count's truncation toward zero.
     const double counted = record.count;
     if (!(counted >= 3.0 && counted < 256.0)) {
-      return refuseNumber(result, counted >= 256.0 ? MeshImportFault::TooManyIndices : MeshImportFault::TooFewIndices,
+      return refuseNumber(result,
+                          counted >= 256.0 ? MeshImportFault::TooManyIndices : MeshImportFault::TooFewIndices,
                           counted, atAsciiLimit(s.reader, counted, declared->count_type));
     }
     const int32_t n = static_cast<int32_t>(counted);
@@ -357,7 +378,7 @@ bool readBody(ImportState &s, int vertexElement, int faceElement, char *indexLis
     if (i == vertexElement) {
       if (!readVertices(s, s.names[i], nVertices, result)) return false;
     } else if (i == faceElement && indexList != nullptr) {
-      if (!readFaces(s, s.names[i], indexList, nFaces, nVertices, result)) return false;
+      if (!readFaces(s, i, indexList, nFaces, nVertices, result)) return false;
     } else {
       skipElement(s, s.reader->elements[i]);
     }
@@ -460,7 +481,8 @@ std::string fileNumber(double value, bool beyondRange) {
 }
 
 std::string numberOf(const MeshImportResult &r) {
-  return r.numeric ? fileNumber(r.number, r.beyondRange) : fileNumber(static_cast<double>(r.value), r.beyondRange);
+  return r.numeric ? fileNumber(r.number, r.beyondRange)
+                   : fileNumber(static_cast<double>(r.value), r.beyondRange);
 }
 
 // "vertices", "faces", or the records of another element.
@@ -527,7 +549,8 @@ std::string describeMeshImportFault(const MeshImportResult &r) {
       return "vertex " + std::to_string(r.face) + " has a coordinate that is not a finite number";
     case MeshImportFault::ExtentUnscalable:
       if (!std::isfinite(r.number))
-        return "the coordinates span more than single precision holds, so the mesh cannot be fitted to the view";
+        return "the coordinates span more than single precision holds, so the mesh cannot be fitted to the "
+               "view";
       return "the coordinates span only " + fileNumber(r.number, false) +
              ", too little for the mesh to be fitted to the view";
     case MeshImportFault::NoFaces: return "the mesh has no faces to draw";

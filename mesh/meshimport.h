@@ -64,11 +64,11 @@ enum class MeshImportFault {
   IndexOutOfRange,    // face, value: the index; vertexCount
   WrongPropertyKind,  // element, property: a coordinate declared as a list or the indices as a scalar
   OutOfMemory,
-  ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit code;
-                 // element and face: the record it was reading, when it was reading one
-  FileEnded,     // element: the one the file ends in; face: the records read whole; limit: its count
+  ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit
+                 // code; element and face: the record it was reading, when it was reading one
+  FileEnded,  // element: the one the file ends in; face: the records read whole; limit: its count
   // A file the user hands over (MeshImportOptions::userFile) is also refused for:
-  NoCoordinate,        // property: the coordinate the "vertex" element does not declare
+  NoCoordinate,         // property: the coordinate the "vertex" element does not declare
   NonFiniteCoordinate,  // face: the vertex
   ExtentUnscalable,     // number: the bounding box's largest side, too wide or too small to fit to the view
   NoFaces,              // no face gives a triangle to draw
@@ -82,7 +82,7 @@ struct MeshImportResult {
   std::string indexProperty;  // on success: the face list the indices came from
   int32_t face = 0;
   int64_t value = 0;
-  double number = 0;  // a face's index count, or an index, as the file holds it (see `value` otherwise)
+  double number = 0;     // a face's index count, or an index, as the file holds it (see `value` otherwise)
   bool numeric = false;  // the fault's number is `number`
   // The file's number lies beyond the range it was read into (an ascii word past
   // the 32-bit limits, a header count past 2147483647): the value is that limit.

@@ -295,7 +295,7 @@ static inline int ply_code(PlyValueType type) { return static_cast<int>(type); }
 
 static char *ply_line_buffer = nullptr;
 static size_t ply_line_capacity = 0;
-static size_t ply_line_length = 0;         // of the current line's text
+static size_t ply_line_length = 0;        // of the current line's text
 static bool ply_line_cut_at_nul = false;  // the current line's text ended at a NUL byte
 static char *ply_line_copy = nullptr;
 static size_t ply_line_copy_capacity = 0;
@@ -1419,8 +1419,8 @@ static inline size_t file_size(PlyValueType type) {
 }
 
 // A list's block: count items of the stored type, put at the stored offset.
-static unsigned char *ply_list_block(unsigned char *record, int32_t offset, PlyValueType stored_type,
-                                     int32_t count) {
+[[gnu::always_inline]] static inline unsigned char *ply_list_block(unsigned char *record, int32_t offset,
+                                                                   PlyValueType stored_type, int32_t count) {
   size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(stored_type));
   unsigned char *block = static_cast<unsigned char *>(ply_alloc(bytes));
   put_pointer(record + offset, block);
@@ -1506,7 +1506,8 @@ inline Planned planned_of(const PlyPropertyDesc &d, unsigned char flag) {
 // Whether the description (and its flag) still is what the plan was made from.
 inline bool still_planned(const Planned &seen, const PlyPropertyDesc &d, unsigned char flag) {
   uint64_t differ = (fields(d.value_type, d.stored_type) ^ seen.types) |
-                    (fields(d.stored_offset, d.list_flag) ^ seen.place) | static_cast<uint64_t>(flag ^ seen.flag);
+                    (fields(d.stored_offset, d.list_flag) ^ seen.place) |
+                    static_cast<uint64_t>(flag ^ seen.flag);
   if (seen.list)
     differ |= (fields(d.count_type, d.stored_count_type) ^ seen.count_types) |
               static_cast<uint32_t>(d.stored_count_offset ^ seen.count_offset);
@@ -1533,12 +1534,10 @@ struct Plan {
   ScalarStore *stores = nullptr;
 };
 
-
 AsciiKind ascii_kind(PlyValueType type) {
   if (is_floating(type)) return AsciiKind::Floating;
   return ply_valid_type(type) ? AsciiKind::Integer : AsciiKind::Bad;
 }
-
 
 PropertyPlan plan_property(const PlyPropertyDesc &d, bool stored, bool reverse) {
   PropertyPlan p{};
@@ -1716,8 +1715,7 @@ static PlyReader *ply_reserve_plans(PlyReader *reader) {
       !aligned_size(seen_at + seen_bytes, properties_at) || properties_bytes > SIZE_MAX - properties_at ||
       !aligned_size(properties_at + properties_bytes, stores_at) || stores_bytes > SIZE_MAX - stores_at)
     ply_allocation_failed(__LINE__, __FILE__);
-  unsigned char *block =
-      static_cast<unsigned char *>(ply_checked_realloc(reader, stores_at + stores_bytes));
+  unsigned char *block = static_cast<unsigned char *>(ply_checked_realloc(reader, stores_at + stores_bytes));
   reader = reinterpret_cast<PlyReader *>(block);
   Plan &plan = ply_state(reader).plan;
   plan.valid = false;
@@ -1848,11 +1846,12 @@ static inline bool ply_ascii_list_fits(const char *cursor, int32_t count) {
 // block is never requested.
 [[noreturn]] [[gnu::noinline]] static void ply_ascii_list_fails(char *&cursor, const PropertyPlan &p) {
   unsigned char scratch[8];
-  for (;;)
-    ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? scratch : nullptr, p.stored_type);
+  for (;;) ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? scratch : nullptr, p.stored_type);
 }
 
-static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+[[gnu::always_inline]] static inline void ply_read_ascii_element(PlyReader *reader,
+                                                                 const PlyElementDesc *element,
+                                                                 void *record) {
   const Plan &plan = plan_for(reader, element);
   PlyLineSource &lines = ply_lines(reader);
   size_t taken = 0;
@@ -1889,9 +1888,13 @@ static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *elem
   }
 }
 
-void ply_read_ascii_record(PlyReader *reader, void *record) {
+// The operation that reads one ascii record, as called: its failures printed with
+// their exit, or handed on.
+[[gnu::noinline]] static void ply_get_ascii_element(PlyReader *reader, void *record) {
   ply_run(ply_reports(reader), [&] { ply_read_ascii_element(reader, ply_current_or_fail(reader), record); });
 }
+
+void ply_read_ascii_record(PlyReader *reader, void *record) { ply_get_ascii_element(reader, record); }
 
 // ===========================================================================
 // 14. Binary records
@@ -2141,8 +2144,9 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   }
 }
 
-[[gnu::always_inline]] static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element,
-                                                                 void *record) {
+[[gnu::always_inline]] static inline void ply_read_binary_element(PlyReader *reader,
+                                                                  const PlyElementDesc *element,
+                                                                  void *record) {
   const Plan &plan = plan_for(reader, element);
   unsigned char *base = static_cast<unsigned char *>(record);
   bool reverse = reader->encoding != ply_host_encoding;
@@ -2152,16 +2156,14 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   ply_read_binary_properties(reader, plan, base, reverse);
 }
 
-void ply_read_binary_record(PlyReader *reader, void *record) {
+// The operation that reads one binary record, as called.
+[[gnu::noinline]] static void ply_get_binary_element(PlyReader *reader, void *record) {
   ply_run(ply_reports(reader), [&] { ply_read_binary_element(reader, ply_current_or_fail(reader), record); });
 }
 
+void ply_read_binary_record(PlyReader *reader, void *record) { ply_get_binary_element(reader, record); }
+
 void ply_get_element(PlyReader *reader, void *record) {
-  ply_run(ply_reports(reader), [&] {
-    const PlyElementDesc *element = ply_current_or_fail(reader);
-    if (reader->encoding == PlyEncoding::Ascii)
-      ply_read_ascii_element(reader, element, record);
-    else
-      ply_read_binary_element(reader, element, record);
-  });
+  if (reader->encoding == PlyEncoding::Ascii) return ply_get_ascii_element(reader, record);
+  ply_get_binary_element(reader, record);
 }

@@ -55,6 +55,8 @@ struct PlyElementDesc {
   unsigned char *store_flags;  // one per property; non-zero: stored
 };
 
+// Made only by ply_open_header: the same heap block holds, after these fields,
+// what the reader keeps for itself (how it reads lines, its failure mode, plans).
 struct PlyReader {
   FILE *stream;  // not owned: the reader never closes it
   PlyEncoding encoding;

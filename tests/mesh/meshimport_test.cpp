@@ -600,33 +600,39 @@ TEST_F(MeshImport, RefusesAUsersFileWithTheNumbersItHolds) {
     const char *reason;
   };
   const Case cases[] = {
-      {"an ascii index past the 32-bit range", asciiFace("property list uchar int vertex_indices\n", "3 0 1 2147483648\n"),
+      {"an ascii index past the 32-bit range",
+       asciiFace("property list uchar int vertex_indices\n", "3 0 1 2147483648\n"),
        "face 0 has index 2147483647 or more, outside 0..2"},
-      {"an ascii index below it", asciiFace("property list uchar int vertex_indices\n", "3 0 1 -9999999999\n"),
+      {"an ascii index below it",
+       asciiFace("property list uchar int vertex_indices\n", "3 0 1 -9999999999\n"),
        "face 0 has index -2147483648 or less, outside 0..2"},
       {"a binary uint index of 2^31",
-       le + vertices3 + "element face 1\nproperty list uchar uint vertex_indices\nend_header\n" + leVertices + "\x03" +
-           bin<uint32_t>(0, false) + bin<uint32_t>(1, false) + bin<uint32_t>(2147483648u, false),
+       le + vertices3 + "element face 1\nproperty list uchar uint vertex_indices\nend_header\n" + leVertices +
+           "\x03" + bin<uint32_t>(0, false) + bin<uint32_t>(1, false) + bin<uint32_t>(2147483648u, false),
        "face 0 has index 2147483648, outside 0..2"},
       {"a uint count of 4,000,000,000",
        le + vertices3 + "element face 1\nproperty list uint int vertex_indices\nend_header\n" + leVertices +
            bin<uint32_t>(4000000000u, false),
        "face 0 has 4000000000 indices, more than 255"},
-      {"a NaN index in a double list", asciiFace("property list uchar double vertex_indices\n", "3 0 1 nan\n"),
+      {"a NaN index in a double list",
+       asciiFace("property list uchar double vertex_indices\n", "3 0 1 nan\n"),
        "face 0 has index nan, outside 0..2"},
-      {"a vertex count of 4,294,967,299", ascii + "element vertex 4294967299\n" + xyz + "element face 0\n" +
+      {"a vertex count of 4,294,967,299",
+       ascii + "element vertex 4294967299\n" + xyz + "element face 0\n" +
            "property list uchar int vertex_indices\nend_header\n",
        "2147483647 or more vertices, more than the 16777216 taken here"},
-      {"a vertex count of 2^63", ascii + "element vertex 9223372036854775808\n" + xyz + "element face 0\n" +
+      {"a vertex count of 2^63",
+       ascii + "element vertex 9223372036854775808\n" + xyz + "element face 0\n" +
            "property list uchar int vertex_indices\nend_header\n",
        "2147483647 or more vertices, more than the 16777216 taken here"},
       {"coordinates whose fit overflows",
-       ascii + vertices3 + "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+       ascii + vertices3 +
+           "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
            "-3e38 0 0\n3e38 0 0\n0 1 0\n3 0 1 2\n",
        "the coordinates span more than single precision holds, so the mesh cannot be fitted to the view"},
       {"a vertex element without z",
        ascii + "element vertex 3\nproperty float x\nproperty float y\nelement face 1\n"
-           "property list uchar int vertex_indices\nend_header\n0 0\n1 0\n0 1\n3 0 1 2\n",
+               "property list uchar int vertex_indices\nend_header\n0 0\n1 0\n0 1\n3 0 1 2\n",
        "the \"vertex\" element has no \"z\" coordinate"},
       {"a header that does not end", ascii + "comment " + std::string(kUserLineLimit, 'c') + "\n" + vertices3,
        "ply_open_header: the header has not ended within its first 1048576 bytes"},
@@ -647,7 +653,8 @@ TEST_F(MeshImport, RefusesAUsersFileWithTheNumbersItHolds) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Can't find property 'z'"), std::string::npos);
   EXPECT_TRUE(noZ.ok);
   // A double list's whole numbers are indices as any other.
-  Tried doubles = tryFile(write("d.ply", asciiFace("property list uchar double vertex_indices\n", "3 0 1 2.5\n")));
+  Tried doubles =
+      tryFile(write("d.ply", asciiFace("property list uchar double vertex_indices\n", "3 0 1 2.5\n")));
   EXPECT_TRUE(doubles.ok) << doubles.reason;
 }
 
@@ -664,10 +671,11 @@ size_t heapInUse() {
 TEST_F(MeshImport, GivesBackWhatARefusedFileTook) {
   const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
   const std::string files[] = {
-      "ply\nformat ascii 1.0\ncomment " + std::string(kUserLineLimit / 2, 'c') + "\nelement vertex 3\n" + xyz +
-          "end_header\n0 0 0\n1 0 0\n0 1 0\n",
+      "ply\nformat ascii 1.0\ncomment " + std::string(kUserLineLimit / 2, 'c') + "\nelement vertex 3\n" +
+          xyz + "end_header\n0 0 0\n1 0 0\n0 1 0\n",
       "ply\nformat ascii 1.0\ncomment " + std::string(kUserLineLimit * 2, 'c') + "\n",
-      "ply\nformat ascii 1.0\nelement vertex 3\n" + xyz + "element face 1\n"
+      "ply\nformat ascii 1.0\nelement vertex 3\n" + xyz +
+          "element face 1\n"
           "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0 " +
           std::string(kUserLineLimit / 2, '7') + "\n3 0 1 9\n",
   };

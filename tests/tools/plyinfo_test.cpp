@@ -86,15 +86,17 @@ TEST(PlyInfo, SaysWhetherAFileImportsAsACatalogueMeshAndWhetherItOpensAsTheUsers
     large.put(3);
     large.write(reinterpret_cast<const char *>(face), sizeof face);
   }
-  std::ofstream(dir / "flat.ply") << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
-                                     "property float y\nproperty float z\nelement face 0\n"
-                                     "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+  std::ofstream(dir / "flat.ply")
+      << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+         "property float y\nproperty float z\nelement face 0\n"
+         "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
 
   ToolRun large = plyinfo((dir / "large.ply").string());
   EXPECT_EQ(large.status, 1) << large.out;
-  EXPECT_NE(large.out.find("  does not import: 70000 vertices, more than the 65536 that 16-bit indices reach\n"
-                           "  opens as the user's mesh: 70000 vertices, 1 faces, 32-bit indices\n"),
-            std::string::npos)
+  EXPECT_NE(
+      large.out.find("  does not import: 70000 vertices, more than the 65536 that 16-bit indices reach\n"
+                     "  opens as the user's mesh: 70000 vertices, 1 faces, 32-bit indices\n"),
+      std::string::npos)
       << large.out;
 
   ToolRun flat = plyinfo((dir / "flat.ply").string());
@@ -132,8 +134,8 @@ TEST(PlyInfo, RefusesFilesThatNeverEndAHeader) {
     SCOPED_TRACE(c.path);
     ToolRun run = plyinfo(c.path);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(std::string("  does not import: ") + c.reason + "\n  does not open as the user's mesh: " +
-                           c.reason + "\n"),
+    EXPECT_NE(run.out.find(std::string("  does not import: ") + c.reason +
+                           "\n  does not open as the user's mesh: " + c.reason + "\n"),
               std::string::npos)
         << run.out;
   }
