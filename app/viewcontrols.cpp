@@ -1,10 +1,13 @@
 // The main window's view controls. Failures of F5 and F12 show one message box with
-// the reason, which also goes to standard error; the program goes on as it was.
+// the reason, which also goes to standard error; the program goes on as it was. A
+// picture that cannot be saved names the file it tried and why.
 #include "viewcontrols.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "caption.h"
 #include "render/renderer.h"
@@ -57,19 +60,44 @@ void restartDrag(const Renderer &renderer) {
   drag.eyeFrom = renderer.eye;
 }
 
+// The working folder, where pictures go, for the box that says where one was not saved.
+std::string workingFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string("the working folder") : folder.u8string();
+}
+
+// Why a picture could not be written, from the result of the save.
+std::string whyNotWritten(HRESULT result) {
+  switch (static_cast<unsigned>(result)) {
+    case 0x80070005u: return "the folder is read-only or not yours";  // E_ACCESSDENIED
+    case 0x80070003u: return "the folder does not exist";
+    case 0x80070070u:  // ERROR_DISK_FULL
+    case 0x80070027u: return "the disk is full";  // ERROR_HANDLE_DISK_FULL
+    case 0x8007000Eu: return "out of memory";
+    default: break;
+  }
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(".", error);
+  if (!error && space.available == 0) return "the disk is full";
+  return "the picture could not be made or written";
+}
+
 void savePictureOf(HWND window, Renderer &renderer) {
   const std::wstring name = freePictureName();
   if (name.empty()) {
     tell(window, L"Picture not saved",
-         "glintwork-0001.png to glintwork-9999.png are all taken (or the folder cannot be read)\n");
+         "glintwork-0001.png to glintwork-9999.png are all taken in " + workingFolder() +
+             " (or the folder cannot be read)\n");
     return;
   }
   const HRESULT result = savePicture(renderer, name.c_str());
   if (FAILED(result)) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%ls could not be written (0x%08X)\n", name.c_str(),
-                  static_cast<unsigned>(result));
-    tell(window, L"Picture not saved", line);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    const std::filesystem::path path = std::filesystem::path(workingFolder()) / name;
+    tell(window, L"Picture not saved",
+         path.u8string() + " could not be written: " + whyNotWritten(result) + " (" + code + ")\n");
   }
 }
 

@@ -1,7 +1,8 @@
 # cmake --install lays out a runnable program: glintwork (glintwork.exe on Windows)
-# with hlsl/ and data/ beside it, in GLINTWORK_INSTALL_DIR under the prefix. The
-# program opens both folders relative to its working folder, so it is started
-# from there.
+# with hlsl/ and data/ beside it, in GLINTWORK_INSTALL_DIR under the prefix
+# (lib/glintwork on Linux, glintwork on Windows). The program opens both folders
+# relative to its working folder: on Windows it is started from there; on Linux
+# bin/glintwork starts it in a working folder of the user's own (packaging/).
 #
 # data/ holds the eight catalogue meshes. The build generates them when it builds
 # the tools; a cross build for Windows cannot run the generator, so it installs
@@ -11,7 +12,18 @@ if(NOT GLINTWORK_BUILD_APP)
   return()
 endif()
 
-set(GLINTWORK_INSTALL_DIR glintwork CACHE STRING
+if(WIN32)
+  set(default_install_dir glintwork)
+else()
+  set(default_install_dir lib/glintwork)
+  # A build folder configured when the Linux default was glintwork/ moves to the
+  # new one (a value chosen by hand is kept).
+  if(NOT DEFINED CACHE{GLINTWORK_INSTALL_LAYOUT} AND "$CACHE{GLINTWORK_INSTALL_DIR}" STREQUAL "glintwork")
+    unset(GLINTWORK_INSTALL_DIR CACHE)
+  endif()
+  set(GLINTWORK_INSTALL_LAYOUT 2 CACHE INTERNAL "")
+endif()
+set(GLINTWORK_INSTALL_DIR ${default_install_dir} CACHE STRING
   "Folder under the install prefix that receives the program with its hlsl/ and data/")
 set(GLINTWORK_DATA_DIR "" CACHE PATH
   "Folder of the eight catalogue meshes to install as data/ (needed when the tools are not built)")

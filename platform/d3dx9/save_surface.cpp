@@ -20,6 +20,7 @@ namespace {
 
 constexpr HRESULT kPathNotFound = (HRESULT)0x80070003L;  // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
 constexpr HRESULT kAccessDenied = (HRESULT)0x80070005L;  // E_ACCESSDENIED
+constexpr HRESULT kDiskFull = (HRESULT)0x80070070L;  // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
 
 // Pixels as A8R8G8B8 lies in memory (B, G, R, A bytes), row 0 at the top, no gaps.
 struct Image {
@@ -167,11 +168,17 @@ HRESULT writeFile(const std::string &path, const std::vector<unsigned char> &byt
     if (error == EACCES || error == EPERM || error == EROFS) return kAccessDenied;
     return E_FAIL;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) == 0 && written) return D3D_OK;
-  diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "writing \"%s\" failed", path.c_str());
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(f) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return D3D_OK;
+  diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "writing \"%s\" failed: %s", path.c_str(),
+       std::strerror(error));
   std::remove(path.c_str());
-  return E_FAIL;
+  return error == ENOSPC || error == EDQUOT ? kDiskFull : E_FAIL;
 }
 
 HRESULT save(const std::string &path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9 *surface,

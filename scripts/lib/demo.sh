@@ -23,7 +23,8 @@ GLINTWORK_PANEL_TITLE="Illumination settings"
 demo_resource_header="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/ui/resource.h"
 eval "$(sed -n 's/^#define \(IDC_[A-Z_]*\) \([0-9][0-9]*\)$/\1=\2/p' "$demo_resource_header")"
 
-# Starts ./glintwork from the current folder on the private X server, whatever the
+# Starts ./glintwork (or the command in the array DEMO_COMMAND, such as an installed
+# launcher) from the current folder on the private X server, whatever the
 # caller's SDL_* variables ask for (every one is set aside; SDL's X11 driver is
 # asked for), with its output in file $1 (on the terminal too, without the call
 # trace, when $2 is "show") and the further arguments on its command line. Waits
@@ -42,10 +43,10 @@ demo_launch() {
     XSESSION_ASKED="DISPLAY=$DISPLAY SDL_VIDEODRIVER=x11"
     [ ${#aside[@]} -eq 0 ] || XSESSION_ASKED+=" (the caller's ${aside[*]} set aside)"
     if [ "$show" = show ]; then
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" \
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" \
         > >(tee "$log" | grep --line-buffered -v '^trace: ') 2>&1 &
     else
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 ./glintwork "${args[@]}" >"$log" 2>&1 &
+      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" >"$log" 2>&1 &
     fi
     DEMO_PID=$!
     if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log" "$GLINTWORK_MAIN_PATTERN") &&

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # cmake --install of build folder $1 into prefix $2 lays out a runnable program:
-# glintwork with hlsl/ and data/ beside it, which starts from that folder on a
-# private Xvfb, draws frames and ends with 0 when its main window is closed.
+# glintwork with hlsl/ and data/ beside it in lib/glintwork/ and the launcher
+# bin/glintwork; the program starts from its folder on a private Xvfb, draws frames
+# and ends with 0 when its main window is closed (tests/packaging/ starts it
+# through the launcher).
 # Usage: install_test.sh <build folder> <install prefix>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,8 +21,9 @@ fail() {
 
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-folder="$prefix/glintwork"
+folder="$prefix/lib/glintwork"
 [ -x "$folder/glintwork" ] || fail "no executable glintwork in $folder"
+[ -x "$prefix/bin/glintwork" ] || fail "no launcher $prefix/bin/glintwork"
 for shader in blinnphong.vsh blinnphong.psh; do
   [ -f "$folder/hlsl/$shader" ] || fail "hlsl/$shader is missing"
 done

@@ -3,6 +3,7 @@
 // single-buffered); the offscreen driver's fixed display mode; what the layer
 // refuses that Windows may accept. The same device tests against Windows are device_test.cpp.
 #include <cstdio>
+#include <filesystem>
 
 #include "d3d9/readback.h"
 #include "device_fixture.h"
@@ -159,7 +160,8 @@ TEST_F(DeviceTest, CallsOutOfRangeAreRefused) {
 
 // What the layer cannot save or make: file formats besides PNG and BMP, an empty
 // rectangle (no PNG or BMP has no pixels), surfaces of other formats, the second
-// back buffer of a chain it draws as one; a missing folder gives Windows' code.
+// back buffer of a chain it draws as one; a missing folder and a full disk give
+// Windows' codes.
 TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   IDirect3DSurface9 *surface = nullptr;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
@@ -178,6 +180,12 @@ TEST_F(DeviceTest, SavingAndSurfacesRefuseWhatTheLayerCannotDo) {
   EXPECT_TRUE(testpng::fileBytes("refused.img").empty());
   EXPECT_EQ(D3DXSaveSurfaceToFileW(L"no-such-folder\\saved.png", D3DXIFF_PNG, surface, nullptr, nullptr),
             HRESULT(0x80070003L));  // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
+  // A full disk, here a link to /dev/full: the disk-full error, and nothing is left behind.
+  std::filesystem::remove("full.png");
+  std::filesystem::create_symlink("/dev/full", "full.png");
+  EXPECT_EQ(D3DXSaveSurfaceToFileW(L"full.png", D3DXIFF_PNG, surface, nullptr, nullptr),
+            HRESULT(0x80070070L));  // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status("full.png")));
 
   IDirect3DSurface9 *refused = reinterpret_cast<IDirect3DSurface9 *>(1);
   EXPECT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &refused, nullptr),
