@@ -152,6 +152,9 @@ void main() {
   gl_Position = gw_world_view_proj * vec4(gw_in_0_0, 1.0);
   gl_Position.xy += gw_pixel_offset * gl_Position.w;
   gw_var_10_0 = gw_use_vertex_color ? gw_in_10_0 : gw_color;
+#ifdef GW_CLIP_Z_MINUS_ONE_TO_ONE
+  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
 }
 )";
 
@@ -192,23 +195,34 @@ Device::Device(Direct3D *d3d, SDL_Window *window, HWND hwnd, const D3DPRESENT_PA
 }
 
 HRESULT Device::init() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  context_ = SDL_GL_CreateContext(window_);
+  // An OpenGL 3.3 core context, else OpenGL ES 3.0: a browser offers only WebGL 2.
+  // GLINTWORK_GL=es asks for ES first (the device's ES path, tested on the desktop).
+  const char *asked = SDL_getenv("GLINTWORK_GL");
+  const bool esFirst = asked && std::strcmp(asked, "es") == 0;
+  std::string errors;
+  for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
+    const bool es = (attempt == 0) == esFirst;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) errors += std::string(errors.empty() ? "" : "; ") + (es ? "ES 3.0: " : "3.3 core: ") + SDL_GetError();
+  }
   if (!context_) {
-    report(Module::D3D9, "CreateDevice: SDL_GL_CreateContext failed: %s", SDL_GetError());
+    report(Module::D3D9, "CreateDevice: SDL_GL_CreateContext failed (%s)", errors.c_str());
     return D3DERR_NOTAVAILABLE;
   }
   makeCurrent();
+  es_ = contextIsEs();
   if (!contextCanServe()) return D3DERR_NOTAVAILABLE;
   // Presenting never waits for the retrace unless asked to.
   const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
   if (SDL_GL_SetSwapInterval(interval) != 0)
     reportOnce(Module::D3D9, "CreateDevice: SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  // Without glClipControl (ES) every vertex stage maps z itself (kClipDepthLine).
+  if (!es_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   applyViewport();
   glFrontFace(GL_CCW);
   glGenVertexArrays(1, &vao_);
@@ -224,7 +238,7 @@ bool Device::contextCanServe() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major < 4 || (major == 4 && minor < 5)) {
+  if (!es_ && (major < 4 || (major == 4 && minor < 5))) {
     bool clipControl = false;
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
@@ -317,6 +331,7 @@ Device::~Device() {
     for (auto &entry : programs_) glDeleteProgram(entry.second.gl);
     if (fixedFunction_.gl) glDeleteProgram(fixedFunction_.gl);
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (outlineBuffer_) glDeleteBuffers(1, &outlineBuffer_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
@@ -565,7 +580,10 @@ HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWOR
   }
   if (Flags & D3DCLEAR_ZBUFFER) {
     glDepthMask(GL_TRUE);
-    glClearDepth(Z);
+    if (es_)
+      glClearDepthf(Z);
+    else
+      glClearDepth(Z);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (Flags & D3DCLEAR_STENCIL) {
@@ -631,7 +649,10 @@ HRESULT STDMETHODCALLTYPE Device::GetViewport(D3DVIEWPORT9 *pViewport) {
 void Device::applyViewport() {
   glViewport(GLint(viewport_.X), GLint(pp_.BackBufferHeight - viewport_.Y - viewport_.Height),
              GLsizei(viewport_.Width), GLsizei(viewport_.Height));
-  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  if (es_)
+    glDepthRangef(viewport_.MinZ, viewport_.MaxZ);
+  else
+    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -684,9 +705,11 @@ void Device::applyRenderStates() {
     default: glDisable(GL_CULL_FACE); break;
   }
   const DWORD fill = renderStates_[D3DRS_FILLMODE];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
-                                   : fill == D3DFILL_WIREFRAME ? GL_LINE
-                                                               : GL_FILL);
+  // ES has no polygon mode: DrawIndexedPrimitive draws the outlines itself.
+  if (!es_)
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                     : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                 : GL_FILL);
   const DWORD write = renderStates_[D3DRS_COLORWRITEENABLE];
   glColorMask(write & 1, (write >> 1) & 1, (write >> 2) & 1, (write >> 3) & 1);
   statesDirty_ = false;
@@ -926,7 +949,7 @@ const Program *Device::programFor(std::string *whyNot) {
   return stored.gl ? &stored : nullptr;
 }
 
-HRESULT Device::bindVertexInputs(const Program &program, std::string *whyNot) {
+HRESULT Device::bindVertexInputs(const Program &program, INT baseVertex, std::string *whyNot) {
   uint32_t enabled = 0;
   for (const Program::Input &input : program.inputs) {
     if (input.location < 0 || input.location >= 32) continue;
@@ -949,7 +972,8 @@ HRESULT Device::bindVertexInputs(const Program &program, std::string *whyNot) {
     glEnableVertexAttribArray(input.location);
     enabled |= 1u << input.location;
     glVertexAttribPointer(input.location, format.size, format.type, format.normalized, stream.stride,
-                          reinterpret_cast<const void *>(uintptr_t(stream.offset) + element->Offset));
+                          reinterpret_cast<const void *>(uintptr_t(stream.offset) + element->Offset +
+                                                         uintptr_t(baseVertex) * stream.stride));
   }
   // Inputs of an earlier program stay off, so nothing reads buffers this draw does not name.
   for (GLuint location = 0; location < 32; ++location)
@@ -1079,7 +1103,12 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   applyRenderStates();
   glBindVertexArray(vao_);
   std::string why;
-  hr = bindVertexInputs(*program, &why);
+  // ES 3.0 has no base-vertex draws: the inputs start at the base vertex instead.
+  if (es_ && BaseVertexIndex < 0) {
+    reportOnce(Module::D3D9, "DrawIndexedPrimitive: a negative BaseVertexIndex is not supported on OpenGL ES");
+    return D3DERR_INVALIDCALL;
+  }
+  hr = bindVertexInputs(*program, es_ ? BaseVertexIndex : 0, &why);
   if (FAILED(hr)) {
     reportOnce(Module::D3D9, "DrawIndexedPrimitive: %s", why.c_str());
     return hr;
@@ -1088,14 +1117,59 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   uploadShaderConstants(*program);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl());
   const UINT indexSize = indices_->indexSize();
-  GL_CHECKED(glDrawElementsBaseVertex(
-      draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize), BaseVertexIndex));
+  const GLenum indexType = indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const void *firstIndex = reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize);
+  const DWORD fill = renderStates_[D3DRS_FILLMODE];
+  const bool triangles = draw.mode == GL_TRIANGLES || draw.mode == GL_TRIANGLE_STRIP || draw.mode == GL_TRIANGLE_FAN;
+  if (es_ && triangles && (fill == D3DFILL_WIREFRAME || fill == D3DFILL_POINT))
+    drawOutlines(draw, fill == D3DFILL_POINT);
+  else if (es_)
+    GL_CHECKED(glDrawElements(draw.mode, draw.count, indexType, firstIndex));
+  else
+    GL_CHECKED(glDrawElementsBaseVertex(draw.mode, draw.count, indexType, firstIndex, BaseVertexIndex));
   glUseProgram(0);
   return D3D_OK;
 }
 
 // ---- Read-back ----
+
+// Wireframe and point fill on ES, which has no polygon mode: the triangles' edges
+// as a line list (or their corners as points), from the index buffer's CPU copy.
+void Device::drawOutlines(const IndexedDraw &draw, bool points) {
+  const UINT size = indices_->indexSize();
+  const unsigned char *bytes = indices_->data() + size_t(draw.startIndex) * size;
+  auto index = [&](UINT i) -> uint32_t {
+    if (size == 2) {
+      uint16_t value;
+      std::memcpy(&value, bytes + size_t(i) * 2, 2);
+      return value;
+    }
+    uint32_t value;
+    std::memcpy(&value, bytes + size_t(i) * 4, 4);
+    return value;
+  };
+  const UINT triangles = draw.mode == GL_TRIANGLES ? draw.count / 3 : draw.count - 2;
+  std::vector<uint32_t> outline;
+  outline.reserve(size_t(triangles) * (points ? 3 : 6));
+  for (UINT t = 0; t < triangles; ++t) {
+    uint32_t a, b, c;
+    if (draw.mode == GL_TRIANGLES) {
+      a = index(3 * t), b = index(3 * t + 1), c = index(3 * t + 2);
+    } else if (draw.mode == GL_TRIANGLE_STRIP) {
+      a = index(t), b = index(t + 1), c = index(t + 2);
+    } else {
+      a = index(0), b = index(t + 1), c = index(t + 2);
+    }
+    if (points)
+      outline.insert(outline.end(), {a, b, c});
+    else
+      outline.insert(outline.end(), {a, b, b, c, c, a});
+  }
+  if (!outlineBuffer_) glGenBuffers(1, &outlineBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outlineBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(outline.size() * 4), outline.data(), GL_STREAM_DRAW);
+  GL_CHECKED(glDrawElements(points ? GL_POINTS : GL_LINES, GLsizei(outline.size()), GL_UNSIGNED_INT, nullptr));
+}
 
 HRESULT Device::readBackBuffer(std::vector<uint32_t> *pixels, UINT *width, UINT *height) {
   const UINT w = pp_.BackBufferWidth, h = pp_.BackBufferHeight;
@@ -1113,8 +1187,7 @@ HRESULT Device::readWindow(std::vector<uint32_t> *pixels, UINT *width, UINT *hei
   std::vector<uint32_t> rows(size_t(w) * h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data()));
+  GL_CHECKED(readPixelsBgra(w, h, rows.data()));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   pixels->resize(rows.size());
   for (int y = 0; y < h; ++y)
