@@ -6,6 +6,7 @@
 // position, close boxes, focus and geometry changes). Left out: timers, sent messages from other threads,
 // hooks, WM_CHAR for anything but the plain ASCII keys.
 #include "user32_internal.h"
+#include "page_host.h"
 #include "drop_files.h"
 
 #include <sched.h>
@@ -117,7 +118,7 @@ KeyInfo keyInfo(SDL_Scancode sc) {
 Window *windowOfSdl(Uint32 id) {
   for (HWND h : allWindows()) {
     Window *w = findWindow(h);
-    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+    if ((w->sdl && SDL_GetWindowID(w->sdl) == id) || pageWindowIs(*w, id)) return w;
   }
   return nullptr;
 }
@@ -382,6 +383,7 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
   // without pause then leaves the CPU to threads with work to do (the GL driver's
   // rasterisers on a small machine) and still polls again at once when idle.
   sched_yield();
+  pageYield();
   return FALSE;
 }
 

@@ -56,6 +56,7 @@ struct Window {
   // coordinates for a child.
   RECT rect{};
   SDL_Window *sdl = nullptr;  // top-level windows only
+  unsigned pageId = 0;        // browser host: the top-level window's page element (page_host.h)
   bool drawable = false;      // top-level with a GL-capable SDL window
   bool destroying = false;
   bool dead = false;

@@ -4,6 +4,7 @@
 // (with SDL_WINDOW_OPENGL for program classes, drawn by the layer for its own
 // classes); and what the rest of the layer may ask of it (window_host.h).
 #include "window_host.h"
+#include "page_host.h"
 #include "window_internal.h"
 
 #include <SDL.h>
@@ -32,6 +33,7 @@ bool ensureVideo(const char *function) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  pageBeforeVideo();
   // A display that is there can still refuse a connection for a moment (seen under
   // a busy Xvfb: SDL says "x11 not available" and the next attempt from the same
   // process connects), so a failed start is tried again for about half a second.
@@ -70,16 +72,20 @@ bool createHostWindow(Window &w) {
   RECT in = insetsOf(w);
   SIZE cs = clientSize(w);
   w.drawable = !layerDrawn(w);
+  // A page gives one SDL window (the GL one); the layer draws the others into
+  // canvases of their own.
+  if (pageHost() && layerDrawn(w)) return pageCreate(w);
   w.sdl = SDL_CreateWindow(narrow(w.text).c_str(), w.rect.left + in.left, w.rect.top + in.top,
                            std::max<LONG>(cs.cx, 1), std::max<LONG>(cs.cy, 1), sdlFlagsFor(w));
   if (!w.sdl) {
     diag("user32", "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
     return false;
   }
-  return true;
+  return pageCreate(w);
 }
 
 void applyTopLevelGeometry(Window &w) {
+  pagePlace(w);
   if (!w.sdl) return;
   RECT in = insetsOf(w);
   SIZE cs = clientSize(w);
