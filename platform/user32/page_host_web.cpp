@@ -132,7 +132,7 @@ EM_JS(void, gw_page_destroy, (unsigned id, int adoptSdlCanvas), {
   if (!frame) return;
   if (adoptSdlCanvas) {
     var canvas = frame.lastChild;
-    canvas.style.display = 'none';
+    canvas.classList.add('gw-hidden');
     frame.parentNode.appendChild(canvas);
   }
   frame.parentNode.removeChild(frame);

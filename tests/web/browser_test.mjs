@@ -149,7 +149,7 @@ try {
   // The first frame: the white background the scene is cleared to.
   await until('the first frame', async () => {
     const image = await shot(page, '#canvas');
-    return count(image, (r, g, b) => r > 240 && g > 240 && b > 240) > image.width * image.height / 4;
+    return count(image, (r, g, b) => r > 240 && g > 240 && b > 240) > (image.width * image.height) / 4;
   }, 60);
   console.log(`figure: page load to first frame ${Date.now() - started} ms`);
 
@@ -177,6 +177,16 @@ try {
   await settle();
   const one = await shot(page, '#canvas');
   check(differing(start, one) < 200, `key 1 brings the first mesh back (${differing(start, one)} pixels differ)`);
+
+  // ---- F12 downloads the picture ----
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 15000 }), page.keyboard.press('F12')]);
+  const saved = fs.readFileSync(await download.path());
+  const picture = decodePng(saved);
+  check(/^glintwork-\d{4}\.png$/.test(download.suggestedFilename()) && picture.width === 640 && picture.height === 480,
+    `F12 downloads the picture (${download.suggestedFilename()}, ${picture.width} x ${picture.height})`);
+  const white = (r, g, b) => r > 240 && g > 240 && b > 240;
+  check(count(picture, dark) > 2000 && count(picture, white) > 640 * 480 / 4,
+    'the downloaded picture shows the black mesh on the white background');
 
   // ---- A diffuse red from the panel ----
   const client = await page.locator(`${panel} canvas`).boundingBox();
