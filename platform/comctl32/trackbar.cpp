@@ -165,7 +165,7 @@ LRESULT trackbarMessage(HWND h, Window &w, UINT message, WPARAM wParam, LPARAM l
       if (auto *r = reinterpret_cast<RECT *>(lParam)) *r = channelRect(w);
       return 0;
     default:
-      diagOnce("comctl32", "trackbar", "message WM_USER+%u is not supported", message - WM_USER);
+      diagOnce(Module::Comctl32, "trackbar", "message WM_USER+%u is not supported", message - WM_USER);
       return 0;
   }
 }
@@ -246,7 +246,7 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_CREATE:
       if (w->style & TBS_VERT) {
-        diag("comctl32", "trackbar", "vertical trackbars are not supported");
+        diag(Module::Comctl32, "trackbar", "vertical trackbars are not supported");
         return -1;
       }
       return 0;
@@ -337,16 +337,16 @@ using namespace glintwork;
 extern "C" {
 
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX *init) {
-  GLINTWORK_TRACE("comctl32", "0x%x", init ? static_cast<unsigned>(init->dwICC) : 0u);
+  GW_TRACE(Module::Comctl32, "InitCommonControlsEx", "0x%x", init ? static_cast<unsigned>(init->dwICC) : 0u);
   if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
-    diag("comctl32", "InitCommonControlsEx", "%s",
+    diag(Module::Comctl32, "InitCommonControlsEx", "%s",
          init ? "dwSize is not sizeof(INITCOMMONCONTROLSEX)" : "null");
     return FALSE;
   }
   const DWORD available = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;
   if (init->dwICC & ICC_BAR_CLASSES) registerTrackbar();
   if (init->dwICC & ~available) {
-    diag("comctl32", "InitCommonControlsEx",
+    diag(Module::Comctl32, "InitCommonControlsEx",
          "classes 0x%x are not available (only the trackbar of ICC_BAR_CLASSES)",
          static_cast<unsigned>(init->dwICC & ~available));
     return FALSE;

@@ -41,35 +41,35 @@ bool depthFormat(D3DFORMAT f) {
 // from the window, an unknown format from the display); the result says why not.
 HRESULT checkPresentation(D3DPRESENT_PARAMETERS *pp, SDL_Window *window) {
   if (!pp->Windowed) {
-    reportOnce(Module::D3D9, "CreateDevice: full-screen devices are not supported");
+    diagOnce(Module::D3D9, "CreateDevice", "full-screen devices are not supported");
     return D3DERR_NOTAVAILABLE;
   }
   if (pp->FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
   if (!knownFormat(pp->BackBufferFormat) || depthFormat(pp->BackBufferFormat)) return D3DERR_INVALIDCALL;
   if (pp->BackBufferFormat != D3DFMT_A8R8G8B8 && pp->BackBufferFormat != D3DFMT_X8R8G8B8 &&
       pp->BackBufferFormat != D3DFMT_UNKNOWN) {
-    report(Module::D3D9, "CreateDevice: back-buffer format %d is not available", pp->BackBufferFormat);
+    diag(Module::D3D9, "CreateDevice", "back-buffer format %d is not available", pp->BackBufferFormat);
     return D3DERR_NOTAVAILABLE;
   }
   if (pp->BackBufferCount > 3) return D3DERR_INVALIDCALL;
   if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY)
     return D3DERR_INVALIDCALL;
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) {
-    report(Module::D3D9, "CreateDevice: multisampling is not available");
+    diag(Module::D3D9, "CreateDevice", "multisampling is not available");
     return D3DERR_NOTAVAILABLE;
   }
   if (pp->EnableAutoDepthStencil) {
     if (!depthFormat(pp->AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
     const D3DFORMAT f = pp->AutoDepthStencilFormat;
     if (f != D3DFMT_D24S8 && f != D3DFMT_D24X8 && f != D3DFMT_D16 && f != D3DFMT_D32) {
-      report(Module::D3D9, "CreateDevice: depth-stencil format %d is not available", f);
+      diag(Module::D3D9, "CreateDevice", "depth-stencil format %d is not available", f);
       return D3DERR_NOTAVAILABLE;
     }
   }
   const UINT interval = pp->PresentationInterval;
   if (interval != D3DPRESENT_INTERVAL_IMMEDIATE && interval != D3DPRESENT_INTERVAL_DEFAULT &&
       interval != D3DPRESENT_INTERVAL_ONE) {
-    report(Module::D3D9, "CreateDevice: presentation interval 0x%x is not available", interval);
+    diag(Module::D3D9, "CreateDevice", "presentation interval 0x%x is not available", interval);
     return D3DERR_NOTAVAILABLE;
   }
   int width = 0, height = 0;
@@ -84,7 +84,7 @@ HRESULT checkPresentation(D3DPRESENT_PARAMETERS *pp, SDL_Window *window) {
 }  // namespace
 
 Direct3D::Direct3D() : videoUp_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-  if (!videoUp_) report(Module::D3D9, "Direct3DCreate9: SDL video failed to start: %s", SDL_GetError());
+  if (!videoUp_) diag(Module::D3D9, "Direct3DCreate9", "SDL video failed to start: %s", SDL_GetError());
 }
 
 Direct3D::~Direct3D() {
@@ -94,7 +94,7 @@ Direct3D::~Direct3D() {
 UINT STDMETHODCALLTYPE Direct3D::GetAdapterCount() { return 1; }
 
 HRESULT STDMETHODCALLTYPE Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE *pMode) {
-  GW_TRACE(Module::D3D9, "IDirect3D9::GetAdapterDisplayMode(%u)", Adapter);
+  GW_TRACE(Module::D3D9, "IDirect3D9::GetAdapterDisplayMode", "%u", Adapter);
   if (Adapter != D3DADAPTER_DEFAULT || !pMode) return D3DERR_INVALIDCALL;
   const char *driver = SDL_GetCurrentVideoDriver();
   SDL_DisplayMode mode;
@@ -103,7 +103,7 @@ HRESULT STDMETHODCALLTYPE Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPL
     return D3D_OK;
   }
   if (!videoUp_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-    report(Module::D3D9, "GetAdapterDisplayMode: SDL_GetDesktopDisplayMode failed: %s", SDL_GetError());
+    diag(Module::D3D9, "GetAdapterDisplayMode", "SDL_GetDesktopDisplayMode failed: %s", SDL_GetError());
     return D3DERR_NOTAVAILABLE;
   }
   pMode->Width = UINT(mode.w);
@@ -137,7 +137,7 @@ void Direct3D::fillCaps(D3DCAPS9 *caps) {
   // The caps come before any context exists, so the guaranteed value stands for all.
   caps->MaxVertexIndex = 0xFFFFFF;
   caps->MaxStreams = kStreams;
-  caps->MaxStreamStride = 2048;
+  caps->MaxStreamStride = kMaxStreamStride;
   caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
   caps->MaxVertexShaderConst = kVertexRegisters;
   caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
@@ -157,7 +157,7 @@ void Direct3D::fillCaps(D3DCAPS9 *caps) {
 }
 
 HRESULT STDMETHODCALLTYPE Direct3D::GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9 *pCaps) {
-  GW_TRACE(Module::D3D9, "IDirect3D9::GetDeviceCaps(%u, %d)", Adapter, DeviceType);
+  GW_TRACE(Module::D3D9, "IDirect3D9::GetDeviceCaps", "%u, %d", Adapter, DeviceType);
   if (Adapter != D3DADAPTER_DEFAULT || !pCaps) return D3DERR_INVALIDCALL;
   if (DeviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
   fillCaps(pCaps);
@@ -168,7 +168,7 @@ HRESULT STDMETHODCALLTYPE Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Device
                                                  DWORD BehaviorFlags,
                                                  D3DPRESENT_PARAMETERS *pPresentationParameters,
                                                  IDirect3DDevice9 **ppReturnedDeviceInterface) {
-  GW_TRACE(Module::D3D9, "IDirect3D9::CreateDevice(%u, %d, %p, 0x%x, %p)", Adapter, DeviceType,
+  GW_TRACE(Module::D3D9, "IDirect3D9::CreateDevice", "%u, %d, %p, 0x%x, %p", Adapter, DeviceType,
            static_cast<void *>(hFocusWindow), BehaviorFlags, static_cast<void *>(pPresentationParameters));
   if (!ppReturnedDeviceInterface) return D3DERR_INVALIDCALL;
   *ppReturnedDeviceInterface = nullptr;
@@ -184,7 +184,7 @@ HRESULT STDMETHODCALLTYPE Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Device
   if (!hwnd) return D3DERR_INVALIDCALL;
   SDL_Window *window = glintworkWindowDrawable(hwnd);
   if (!window) {
-    report(Module::D3D9, "CreateDevice: window %p has no drawable", static_cast<void *>(hwnd));
+    diag(Module::D3D9, "CreateDevice", "window %p has no drawable", static_cast<void *>(hwnd));
     return D3DERR_INVALIDCALL;
   }
   D3DPRESENT_PARAMETERS pp = *pPresentationParameters;
@@ -206,10 +206,10 @@ HRESULT STDMETHODCALLTYPE Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Device
 }  // namespace glintwork
 
 extern "C" IDirect3D9 *WINAPI Direct3DCreate9(UINT SDKVersion) {
-  GW_TRACE(glintwork::Module::D3D9, "Direct3DCreate9(%u)", SDKVersion);
+  GW_TRACE(glintwork::Module::D3D9, "Direct3DCreate9", "%u", SDKVersion);
   if (SDKVersion != D3D_SDK_VERSION) {
-    glintwork::report(glintwork::Module::D3D9, "Direct3DCreate9: SDK version %u is not %d", SDKVersion,
-                      D3D_SDK_VERSION);
+    glintwork::diag(glintwork::Module::D3D9, "Direct3DCreate9", "SDK version %u is not %d", SDKVersion,
+                    D3D_SDK_VERSION);
     return nullptr;
   }
   return new (std::nothrow) glintwork::Direct3D();

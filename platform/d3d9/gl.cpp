@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "diag.h"
+#include "../kernel32/layer_support.h"
 #include "shader_code.h"
 
 namespace glintwork {
@@ -74,7 +74,7 @@ GLuint linkProgram(GLuint vertex, GLuint fragment, std::string *log) {
 
 void checkGl(const char *call, const char *file, int line) {
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-    report(Module::D3D9, "GL error 0x%04x from %s (%s:%d)", error, call, file, line);
+    diag(Module::D3D9, nullptr, "GL error 0x%04x from %s (%s:%d)", error, call, file, line);
 }
 
 }  // namespace glintwork

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "../kernel32/layer_support.h"
 #include "com_object.h"
-#include "diag.h"
 #include "gl.h"
 #include "shader_code.h"
 
@@ -246,6 +246,18 @@ struct Program {
 constexpr UINT kVertexRegisters = 256;
 constexpr UINT kPixelRegisters = 224;
 constexpr UINT kStreams = 16;
+// The widest vertex a stream source may declare, in bytes (D3DCAPS9::MaxStreamStride).
+constexpr UINT kMaxStreamStride = 2048;
+
+// How GL reads a vertex element of a D3DDECLTYPE.
+struct AttribFormat {
+  GLint size;
+  GLenum type;
+  GLboolean normalized;
+  UINT bytes;  // in the vertex
+};
+// False for a type the layer does not read (UDEC3, DEC3N, unknown values).
+bool attribFormat(BYTE type, AttribFormat *f);
 
 class Device final : public Object<IDirect3DDevice9> {
  public:
@@ -361,8 +373,16 @@ class Device final : public Object<IDirect3DDevice9> {
   HRESULT bindVertexInputs(const Program &program, INT baseVertex, std::string *whyNot);
   void fixedFunctionUniforms(const Program &program);
   VertexDeclaration *declarationForFvf(DWORD fvf, HRESULT *hr);
+  void resetStates();
+  // Moves a binding: the new object is bound before the old one is let go, so
+  // rebinding the same object never frees it.
   template <class T>
-  static void rebind(T *&slot, T *object);
+  static void rebind(T *&slot, T *object) {
+    if (object) object->bind();
+    T *old = slot;
+    slot = object;
+    if (old) old->unbind();
+  }
 
   Direct3D *d3d_;
   SDL_Window *window_;

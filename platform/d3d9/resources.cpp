@@ -110,12 +110,12 @@ HRESULT Buffer::unlock() {
 
 HRESULT STDMETHODCALLTYPE VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData,
                                              DWORD Flags) {
-  GW_TRACE(Module::D3D9, "IDirect3DVertexBuffer9::Lock(%u, %u, 0x%x)", OffsetToLock, SizeToLock, Flags);
+  GW_TRACE(Module::D3D9, "IDirect3DVertexBuffer9::Lock", "%u, %u, 0x%x", OffsetToLock, SizeToLock, Flags);
   return lock(OffsetToLock, SizeToLock, ppbData, Flags);
 }
 
 HRESULT STDMETHODCALLTYPE VertexBuffer::Unlock() {
-  GW_TRACE(Module::D3D9, "IDirect3DVertexBuffer9::Unlock()");
+  GW_TRACE(Module::D3D9, "IDirect3DVertexBuffer9::Unlock");
   return unlock();
 }
 
@@ -126,13 +126,13 @@ HRESULT STDMETHODCALLTYPE VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC *pDesc) {
 }
 
 HRESULT STDMETHODCALLTYPE IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) {
-  GW_TRACE(Module::D3D9, "IDirect3DIndexBuffer9::Lock(%u, %u, 0x%x)", OffsetToLock, SizeToLock, Flags);
+  GW_TRACE(Module::D3D9, "IDirect3DIndexBuffer9::Lock", "%u, %u, 0x%x", OffsetToLock, SizeToLock, Flags);
   if (!(Flags & D3DLOCK_READONLY)) cacheValid_ = false;
   return lock(OffsetToLock, SizeToLock, ppbData, Flags);
 }
 
 HRESULT STDMETHODCALLTYPE IndexBuffer::Unlock() {
-  GW_TRACE(Module::D3D9, "IDirect3DIndexBuffer9::Unlock()");
+  GW_TRACE(Module::D3D9, "IDirect3DIndexBuffer9::Unlock");
   cacheValid_ = false;
   return unlock();
 }

@@ -30,14 +30,13 @@ HRESULT STDMETHODCALLTYPE Surface::GetDesc(D3DSURFACE_DESC *pDesc) {
 }
 
 HRESULT STDMETHODCALLTYPE Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) {
-  GW_TRACE(Module::D3D9, "IDirect3DSurface9::LockRect(%p, 0x%x)", static_cast<const void *>(pRect), Flags);
+  GW_TRACE(Module::D3D9, "IDirect3DSurface9::LockRect", "%p, 0x%x", static_cast<const void *>(pRect), Flags);
   if (!pLockedRect) return D3DERR_INVALIDCALL;
   pLockedRect->pBits = nullptr;
   pLockedRect->Pitch = 0;
   if (backBuffer_) {
-    reportOnce(Module::D3D9,
-               "IDirect3DSurface9::LockRect: the back buffer is not lockable; copy it with "
-               "GetRenderTargetData");
+    diagOnce(Module::D3D9, "IDirect3DSurface9::LockRect",
+             "the back buffer is not lockable; copy it with GetRenderTargetData");
     return D3DERR_INVALIDCALL;
   }
   if (locked_ || !device_) return D3DERR_INVALIDCALL;
@@ -55,7 +54,7 @@ HRESULT STDMETHODCALLTYPE Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const R
 }
 
 HRESULT STDMETHODCALLTYPE Surface::UnlockRect() {
-  GW_TRACE(Module::D3D9, "IDirect3DSurface9::UnlockRect()");
+  GW_TRACE(Module::D3D9, "IDirect3DSurface9::UnlockRect");
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   return D3D_OK;
@@ -63,14 +62,14 @@ HRESULT STDMETHODCALLTYPE Surface::UnlockRect() {
 
 HRESULT STDMETHODCALLTYPE Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                                                 IDirect3DSurface9 **ppBackBuffer) {
-  GW_TRACE(Module::D3D9, "GetBackBuffer(%u, %u, %d)", iSwapChain, iBackBuffer, Type);
+  GW_TRACE(Module::D3D9, "GetBackBuffer", "%u, %u, %d", iSwapChain, iBackBuffer, Type);
   if (!ppBackBuffer) return D3DERR_INVALIDCALL;
   *ppBackBuffer = nullptr;
   if (iSwapChain != 0 || iBackBuffer >= pp_.BackBufferCount || Type != D3DBACKBUFFER_TYPE_MONO)
     return D3DERR_INVALIDCALL;
   if (iBackBuffer > 0) {
-    reportOnce(Module::D3D9,
-               "GetBackBuffer: the layer draws into one back buffer; the others are not reachable");
+    diagOnce(Module::D3D9, "GetBackBuffer",
+             "the layer draws into one back buffer; the others are not reachable");
     return D3DERR_INVALIDCALL;
   }
   if (backBuffer_) {
@@ -91,18 +90,18 @@ HRESULT STDMETHODCALLTYPE Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffe
 HRESULT STDMETHODCALLTYPE Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                                               D3DPOOL Pool, IDirect3DSurface9 **ppSurface,
                                                               HANDLE *pSharedHandle) {
-  GW_TRACE(Module::D3D9, "CreateOffscreenPlainSurface(%u, %u, %d, %d)", Width, Height, Format, Pool);
+  GW_TRACE(Module::D3D9, "CreateOffscreenPlainSurface", "%u, %u, %d, %d", Width, Height, Format, Pool);
   if (!ppSurface) return D3DERR_INVALIDCALL;
   *ppSurface = nullptr;
   if (pSharedHandle) {
-    reportOnce(Module::D3D9, "CreateOffscreenPlainSurface: shared handles are not supported");
+    diagOnce(Module::D3D9, "CreateOffscreenPlainSurface", "shared handles are not supported");
     return D3DERR_INVALIDCALL;
   }
   if (Width == 0 || Height == 0 || Pool == D3DPOOL_MANAGED || Pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
   if (!surfaceFormat(Format)) {
-    reportOnce(Module::D3D9,
-               "CreateOffscreenPlainSurface: format %d is not supported; A8R8G8B8 and X8R8G8B8 are", Format);
+    diagOnce(Module::D3D9, "CreateOffscreenPlainSurface",
+             "format %d is not supported; A8R8G8B8 and X8R8G8B8 are", Format);
     return D3DERR_INVALIDCALL;
   }
   if (uint64_t(Width) * Height * 4 > kMaxSurfaceBytes) return E_OUTOFMEMORY;
@@ -117,7 +116,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateOffscreenPlainSurface(UINT Width, UINT H
 
 HRESULT STDMETHODCALLTYPE Device::GetRenderTargetData(IDirect3DSurface9 *pRenderTarget,
                                                       IDirect3DSurface9 *pDestSurface) {
-  GW_TRACE(Module::D3D9, "GetRenderTargetData(%p, %p)", static_cast<void *>(pRenderTarget),
+  GW_TRACE(Module::D3D9, "GetRenderTargetData", "%p, %p", static_cast<void *>(pRenderTarget),
            static_cast<void *>(pDestSurface));
   Surface *source = static_cast<Surface *>(pRenderTarget);
   Surface *dest = static_cast<Surface *>(pDestSurface);

@@ -31,7 +31,7 @@ ID3DXBuffer *newBuffer(const void *data, size_t bytes) {
 }  // namespace glintwork
 
 HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER *ppBuffer) {
-  GW_TRACE(glintwork::Module::D3DX9, "D3DXCreateBuffer(%u)", NumBytes);
+  GW_TRACE(glintwork::Module::D3DX9, "D3DXCreateBuffer", "%u", NumBytes);
   if (!ppBuffer) return D3DERR_INVALIDCALL;
   *ppBuffer = glintwork::newBuffer(nullptr, NumBytes);
   return *ppBuffer ? D3D_OK : E_OUTOFMEMORY;

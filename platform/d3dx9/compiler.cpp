@@ -512,7 +512,7 @@ HRESULT compile(const std::string &text, const std::string &where, const D3DXMAC
     return finish(E_FAIL, messages, outputs);
   }
   if (flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) {
-    reportOnce(Module::D3DX9, "D3DXCompileShader: D3DXSHADER_PACKMATRIX_ROWMAJOR is not supported");
+    diagOnce(Module::D3DX9, "D3DXCompileShader", "D3DXSHADER_PACKMATRIX_ROWMAJOR is not supported");
     messages.addError(where, "D3DXSHADER_PACKMATRIX_ROWMAJOR is not supported by this layer");
     return finish(E_NOTIMPL, messages, outputs);
   }
@@ -563,7 +563,7 @@ HRESULT WINAPI D3DXCompileShaderFromFileW(LPCWSTR pSrcFile, const D3DXMACRO *pDe
   const Outputs outputs{ppShader, ppErrorMsgs, ppConstantTable};
   clearOutputs(outputs);
   const std::string path = pSrcFile ? narrow(pSrcFile) : std::string();
-  GW_TRACE(Module::D3DX9, "D3DXCompileShaderFromFileW(\"%s\", %s, %s, 0x%x)", path.c_str(),
+  GW_TRACE(Module::D3DX9, "D3DXCompileShaderFromFileW", "\"%s\", %s, %s, 0x%x", path.c_str(),
            pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags);
   if (!pSrcFile || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
   std::string source;
@@ -582,7 +582,7 @@ HRESULT WINAPI D3DXCompileShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMAC
   using namespace glintwork;
   const Outputs outputs{ppShader, ppErrorMsgs, ppConstantTable};
   clearOutputs(outputs);
-  GW_TRACE(Module::D3DX9, "D3DXCompileShader(%u bytes, %s, %s, 0x%x)", SrcDataLen,
+  GW_TRACE(Module::D3DX9, "D3DXCompileShader", "%u bytes, %s, %s, 0x%x", SrcDataLen,
            pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags);
   if (!pSrcData || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
   return compileChecked(std::string(pSrcData, SrcDataLen), "memory", pDefines, pInclude, pFunctionName,

@@ -47,7 +47,7 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
   }
 
   D3DXHANDLE STDMETHODCALLTYPE GetConstantByName(D3DXHANDLE hConstant, LPCSTR pName) override {
-    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::GetConstantByName(%p, \"%s\")",
+    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::GetConstantByName", "%p, \"%s\"",
              static_cast<const void *>(hConstant), pName ? pName : "(null)");
     if (hConstant || !pName) return nullptr;
     for (const ConstantInfo &c : constants_)
@@ -82,7 +82,7 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
 
   HRESULT STDMETHODCALLTYPE SetVector(LPDIRECT3DDEVICE9 pDevice, D3DXHANDLE hConstant,
                                       const D3DXVECTOR4 *pVector) override {
-    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::SetVector(%p, %p)", static_cast<void *>(pDevice),
+    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::SetVector", "%p, %p", static_cast<void *>(pDevice),
              static_cast<const void *>(hConstant));
     const ConstantInfo *c = find(hConstant);
     if (!pDevice || !c || !pVector) return D3DERR_INVALIDCALL;
@@ -97,7 +97,7 @@ class ConstantTable final : public Object<ID3DXConstantTable> {
 
   HRESULT STDMETHODCALLTYPE SetMatrix(LPDIRECT3DDEVICE9 pDevice, D3DXHANDLE hConstant,
                                       const D3DXMATRIX *pMatrix) override {
-    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::SetMatrix(%p, %p)", static_cast<void *>(pDevice),
+    GW_TRACE(Module::D3DX9, "ID3DXConstantTable::SetMatrix", "%p, %p", static_cast<void *>(pDevice),
              static_cast<const void *>(hConstant));
     return writeMatrix(pDevice, hConstant, pMatrix, false);
   }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "../d3d9/diag.h"
+#include "../kernel32/layer_support.h"
 
 namespace glintwork {
 

@@ -67,9 +67,8 @@ HRESULT readSurface(IDirect3DSurface9 *surface, const RECT *pRect, Image *image)
   HRESULT hr = surface->GetDesc(&desc);
   if (FAILED(hr)) return hr;
   if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) {
-    reportOnce(Module::D3DX9,
-               "D3DXSaveSurfaceToFileW: surface format %d is not supported; A8R8G8B8 and X8R8G8B8 are",
-               desc.Format);
+    diagOnce(Module::D3DX9, "D3DXSaveSurfaceToFileW",
+             "surface format %d is not supported; A8R8G8B8 and X8R8G8B8 are", desc.Format);
     return E_NOTIMPL;
   }
   RECT rect = {0, 0, LONG(desc.Width), LONG(desc.Height)};
@@ -104,7 +103,7 @@ bool encodePng(const Image &image, std::vector<unsigned char> *file) {
   png.format = image.alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
   png_alloc_size_t bytes = 0;
   if (!png_image_write_to_memory(&png, nullptr, &bytes, 0, rows, 0, nullptr)) {
-    report(Module::D3DX9, "D3DXSaveSurfaceToFileW: libpng: %s", png.message);
+    diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "libpng: %s", png.message);
     return false;
   }
   file->resize(bytes);
@@ -112,7 +111,7 @@ bool encodePng(const Image &image, std::vector<unsigned char> *file) {
     file->resize(bytes);
     return true;
   }
-  report(Module::D3DX9, "D3DXSaveSurfaceToFileW: libpng: %s", png.message);
+  diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "libpng: %s", png.message);
   return false;
 }
 
@@ -162,15 +161,15 @@ HRESULT writeFile(const std::string &path, const std::vector<unsigned char> &byt
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) {
     const int error = errno;
-    report(Module::D3DX9, "D3DXSaveSurfaceToFileW: cannot create \"%s\": %s", path.c_str(),
-           std::strerror(error));
+    diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "cannot create \"%s\": %s", path.c_str(),
+         std::strerror(error));
     if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
     if (error == EACCES || error == EPERM || error == EROFS) return kAccessDenied;
     return E_FAIL;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (std::fclose(f) == 0 && written) return D3D_OK;
-  report(Module::D3DX9, "D3DXSaveSurfaceToFileW: writing \"%s\" failed", path.c_str());
+  diag(Module::D3DX9, "D3DXSaveSurfaceToFileW", "writing \"%s\" failed", path.c_str());
   std::remove(path.c_str());
   return E_FAIL;
 }
@@ -197,14 +196,14 @@ HRESULT WINAPI D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT De
                                       const RECT *pSrcRect) {
   using namespace glintwork;
   const std::string path = pDestFile ? narrow(pDestFile) : std::string();
-  GW_TRACE(Module::D3DX9, "D3DXSaveSurfaceToFileW(\"%s\", %d, %p, %p, %p)", path.c_str(), DestFormat,
+  GW_TRACE(Module::D3DX9, "D3DXSaveSurfaceToFileW", "\"%s\", %d, %p, %p, %p", path.c_str(), DestFormat,
            static_cast<void *>(pSrcSurface), static_cast<const void *>(pSrcPalette),
            static_cast<const void *>(pSrcRect));
   if (!pDestFile || !pSrcSurface || DestFormat < D3DXIFF_BMP || DestFormat > D3DXIFF_PFM)
     return D3DERR_INVALIDCALL;
   if (DestFormat != D3DXIFF_PNG && DestFormat != D3DXIFF_BMP) {
-    reportOnce(Module::D3DX9, "D3DXSaveSurfaceToFileW: %s files are not supported; PNG and BMP are",
-               formatName(DestFormat));
+    diagOnce(Module::D3DX9, "D3DXSaveSurfaceToFileW", "%s files are not supported; PNG and BMP are",
+             formatName(DestFormat));
     return E_NOTIMPL;
   }
   try {

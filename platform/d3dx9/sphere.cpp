@@ -40,7 +40,7 @@ class Mesh final : public Object<ID3DXMesh> {
 
   // Binds the mesh's format, buffers and draws the faces of the subset.
   HRESULT STDMETHODCALLTYPE DrawSubset(DWORD AttribId) override {
-    GW_TRACE(Module::D3DX9, "ID3DXMesh::DrawSubset(%u)", AttribId);
+    GW_TRACE(Module::D3DX9, "ID3DXMesh::DrawSubset", "%u", AttribId);
     if (AttribId != 0) return D3D_OK;  // no faces carry another attribute
     HRESULT hr = device_->SetFVF(fvf_);
     if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, vb_, 0, sizeof(SphereVertex));
@@ -133,13 +133,13 @@ void sphereFaces(UINT slices, UINT stacks, std::vector<uint32_t> *out) {
 HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks,
                                 LPD3DXMESH *ppMesh, LPD3DXBUFFER *ppAdjacency) {
   using namespace glintwork;
-  GW_TRACE(Module::D3DX9, "D3DXCreateSphere(%p, %g, %u, %u)", static_cast<void *>(pDevice), Radius, Slices,
+  GW_TRACE(Module::D3DX9, "D3DXCreateSphere", "%p, %g, %u, %u", static_cast<void *>(pDevice), Radius, Slices,
            Stacks);
   if (ppMesh) *ppMesh = nullptr;
   if (ppAdjacency) *ppAdjacency = nullptr;
   if (!pDevice || !ppMesh || !(Radius >= 0.0f) || Slices < 2 || Stacks < 2) return D3DERR_INVALIDCALL;
   if (ppAdjacency) {
-    reportOnce(Module::D3DX9, "D3DXCreateSphere: adjacency buffers are not supported");
+    diagOnce(Module::D3DX9, "D3DXCreateSphere", "adjacency buffers are not supported");
     return E_NOTIMPL;
   }
   const uint64_t vertexCount = uint64_t(Slices) * (Stacks - 1) + 2;

@@ -16,8 +16,8 @@ namespace {
 
 bool supportedCodePage(UINT codePage, const char *function) {
   if (codePage == CP_ACP || codePage == CP_UTF8) return true;
-  diagOnce("kernel32", function, "code page %u is not supported (only CP_ACP and CP_UTF8, both UTF-8 here)",
-           codePage);
+  diagOnce(Module::Kernel32, function,
+           "code page %u is not supported (only CP_ACP and CP_UTF8, both UTF-8 here)", codePage);
   SetLastError(ERROR_INVALID_PARAMETER);
   return false;
 }
@@ -78,7 +78,7 @@ extern "C" {
 
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
                                int wideCount) {
-  GLINTWORK_TRACE("kernel32", "code page %u, %d bytes", codePage, textBytes);
+  GW_TRACE(Module::Kernel32, "MultiByteToWideChar", "code page %u, %d bytes", codePage, textBytes);
   if (!supportedCodePage(codePage, "MultiByteToWideChar")) return 0;
   if ((flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) {
     SetLastError(ERROR_INVALID_FLAGS);
@@ -108,7 +108,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int text
 
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR text,
                                int textBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
-  GLINTWORK_TRACE("kernel32", "code page %u, %d characters", codePage, wideCount);
+  GW_TRACE(Module::Kernel32, "WideCharToMultiByte", "code page %u, %d characters", codePage, wideCount);
   if (!supportedCodePage(codePage, "WideCharToMultiByte")) return 0;
   if ((flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) {
     SetLastError(ERROR_INVALID_FLAGS);

@@ -1,5 +1,5 @@
 // The layer's one diagnostics channel, shared by every DLL it stands in for
-// (kernel32, user32, comctl32, d3d9, d3dx9): one-line messages on standard error
+// (kernel32, user32, comctl32, shell32, d3d9, d3dx9): one-line messages on standard error
 // prefixed by the module, messages said once per process, and the opt-in call
 // trace with a channel per module. GLINTWORK_TRACE unset, "" or "0" keeps the
 // trace off; a comma list that names modules ("d3d9,user32") opens those
@@ -18,21 +18,26 @@ namespace glintwork {
 
 namespace {
 
-const char *const traceModules[] = {"kernel32", "user32", "comctl32", "d3d9", "d3dx9"};
+const Module traceModules[] = {Module::Kernel32, Module::User32, Module::Comctl32,
+                               Module::Shell32,  Module::D3D9,   Module::D3DX9};
 
 std::mutex &outputLock() {
   static std::mutex lock;
   return lock;
 }
 
-__attribute__((format(printf, 4, 0))) std::string line(const char *prefix, const char *module,
+std::string head(const char *prefix, Module module, const char *function) {
+  std::string out = std::string(prefix) + moduleName(module);
+  if (function) out += std::string(": ") + function;
+  return out;
+}
+
+__attribute__((format(printf, 4, 0))) std::string line(const char *prefix, Module module,
                                                        const char *function, const char *format,
                                                        va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  std::string out = std::string(prefix) + module + ": ";
-  if (function) out += std::string(function) + ": ";
-  return out + text;
+  return head(prefix, module, function) + ": " + text;
 }
 
 void write(const std::string &text) {
@@ -58,27 +63,30 @@ std::set<std::string> entries(const char *list) {
 }
 
 bool knownModule(const std::string &name) {
-  for (const char *module : traceModules)
-    if (name == module) return true;
+  for (Module module : traceModules)
+    if (name == moduleName(module)) return true;
   return false;
 }
 
 // The channels GLINTWORK_TRACE opens, read once. A list that names some modules
 // and also something else says once what it did not recognise.
-const std::set<std::string> &openChannels() {
-  static const std::set<std::string> open = [] {
-    std::set<std::string> result;
+const std::set<Module> &openChannels() {
+  static const std::set<Module> open = [] {
+    std::set<Module> result;
     const char *value = std::getenv("GLINTWORK_TRACE");
     if (!value || !*value || std::strcmp(value, "0") == 0) return result;
     std::set<std::string> named = entries(value), unknown;
-    for (const std::string &name : named) (knownModule(name) ? result : unknown).insert(name);
+    for (Module module : traceModules)
+      if (named.count(moduleName(module))) result.insert(module);
+    for (const std::string &name : named)
+      if (!knownModule(name)) unknown.insert(name);
     if (result.empty()) {
-      for (const char *module : traceModules) result.insert(module);
+      for (Module module : traceModules) result.insert(module);
       return result;
     }
     for (const std::string &name : unknown)
       write("glintwork: GLINTWORK_TRACE: no module \"" + name +
-            "\" (kernel32, user32, comctl32, d3d9, d3dx9); its calls are not traced");
+            "\" (kernel32, user32, comctl32, shell32, d3d9, d3dx9); its calls are not traced");
     return result;
   }();
   return open;
@@ -86,19 +94,31 @@ const std::set<std::string> &openChannels() {
 
 }  // namespace
 
-bool traceSelects(const char *setting, const char *module) {
+const char *moduleName(Module module) {
+  switch (module) {
+    case Module::Kernel32: return "kernel32";
+    case Module::User32: return "user32";
+    case Module::Comctl32: return "comctl32";
+    case Module::Shell32: return "shell32";
+    case Module::D3D9: return "d3d9";
+    case Module::D3DX9: return "d3dx9";
+  }
+  return "?";
+}
+
+bool traceSelects(const char *setting, Module module) {
   if (!setting || !*setting || std::strcmp(setting, "0") == 0) return false;
   std::set<std::string> named = entries(setting);
   bool namesModules = false;
   for (const std::string &name : named) namesModules = namesModules || knownModule(name);
-  return !namesModules || named.count(module) != 0;
+  return !namesModules || named.count(moduleName(module)) != 0;
 }
 
-void diagV(const char *module, const char *function, const char *format, va_list args) {
+void diagV(Module module, const char *function, const char *format, va_list args) {
   write(line("", module, function, format, args));
 }
 
-void diagOnceV(const char *module, const char *function, const char *format, va_list args) {
+void diagOnceV(Module module, const char *function, const char *format, va_list args) {
   static std::mutex lock;
   static std::set<std::string> said;
   std::string text = line("", module, function, format, args);
@@ -109,31 +129,33 @@ void diagOnceV(const char *module, const char *function, const char *format, va_
   write(text);
 }
 
-void traceV(const char *module, const char *function, const char *format, va_list args) {
+void traceV(Module module, const char *function, const char *format, va_list args) {
   write(line("trace: ", module, function, format, args));
 }
 
-void diag(const char *module, const char *function, const char *format, ...) {
+void diag(Module module, const char *function, const char *format, ...) {
   va_list args;
   va_start(args, format);
   diagV(module, function, format, args);
   va_end(args);
 }
 
-void diagOnce(const char *module, const char *function, const char *format, ...) {
+void diagOnce(Module module, const char *function, const char *format, ...) {
   va_list args;
   va_start(args, format);
   diagOnceV(module, function, format, args);
   va_end(args);
 }
 
-bool traceOn(const char *module) { return openChannels().count(module) != 0; }
+bool traceOn(Module module) { return openChannels().count(module) != 0; }
 
-void trace(const char *module, const char *function, const char *format, ...) {
+void trace(Module module, const char *function, const char *format, ...) {
   va_list args;
   va_start(args, format);
   traceV(module, function, format, args);
   va_end(args);
 }
+
+void trace(Module module, const char *function) { write(head("trace: ", module, function)); }
 
 }  // namespace glintwork

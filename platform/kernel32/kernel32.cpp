@@ -181,7 +181,7 @@ extern "C" int glintworkRegisterResources(const unsigned char *bytes, size_t siz
     uint32_t headerSize = readDword(p + 4);
     if (headerSize < 16 || headerSize > static_cast<size_t>(end - entry) ||
         dataSize > static_cast<size_t>(end - entry) - headerSize) {
-      diag("kernel32", "glintworkRegisterResources", "malformed resource header at offset %zu",
+      diag(Module::Kernel32, "glintworkRegisterResources", "malformed resource header at offset %zu",
            static_cast<size_t>(entry - bytes));
       return 0;
     }
@@ -190,7 +190,7 @@ extern "C" int glintworkRegisterResources(const unsigned char *bytes, size_t siz
     const unsigned char *headerEnd = entry + headerSize;
     if (!readNameField(field, headerEnd, res->typeOrdinal, res->typeName) ||
         !readNameField(field, headerEnd, res->nameOrdinal, res->nameString)) {
-      diag("kernel32", "glintworkRegisterResources", "malformed resource name at offset %zu",
+      diag(Module::Kernel32, "glintworkRegisterResources", "malformed resource name at offset %zu",
            static_cast<size_t>(entry - bytes));
       return 0;
     }
@@ -204,16 +204,17 @@ extern "C" int glintworkRegisterResources(const unsigned char *bytes, size_t siz
   }
   if (p != end && end - p >= 8) return 0;
   for (auto &r : parsed) resources().push_back(std::move(r));
-  GLINTWORK_TRACE("kernel32", "%zu bytes, %zu resources", size, resources().size());
+  GW_TRACE(Module::Kernel32, "glintworkRegisterResources", "%zu bytes, %zu resources", size,
+           resources().size());
   return 1;
 }
 
 extern "C" {
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
-  GLINTWORK_TRACE("kernel32", "%s", moduleName ? narrow(moduleName).c_str() : "NULL");
+  GW_TRACE(Module::Kernel32, "GetModuleHandleW", "%s", moduleName ? narrow(moduleName).c_str() : "NULL");
   if (moduleName) {
-    diag("kernel32", "GetModuleHandleW", "no module %s is loaded (only the program's own)",
+    diag(Module::Kernel32, "GetModuleHandleW", "no module %s is loaded (only the program's own)",
          narrow(moduleName).c_str());
     lastError = ERROR_MOD_NOT_FOUND;
     return nullptr;
@@ -224,9 +225,9 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
 // The counter runs on CLOCK_MONOTONIC at a fixed 10,000,000 counts per second
 // (100 ns units), the frequency Windows reports on most current machines.
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *frequency) {
-  GLINTWORK_TRACE("kernel32", "%s", "10000000 per second");
+  GW_TRACE(Module::Kernel32, "QueryPerformanceFrequency", "%s", "10000000 per second");
   if (!frequency) {
-    diag("kernel32", "QueryPerformanceFrequency", "null pointer");
+    diag(Module::Kernel32, "QueryPerformanceFrequency", "null pointer");
     lastError = ERROR_INVALID_PARAMETER;
     return FALSE;
   }
@@ -236,7 +237,7 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *frequency) {
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *count) {
   if (!count) {
-    diag("kernel32", "QueryPerformanceCounter", "null pointer");
+    diag(Module::Kernel32, "QueryPerformanceCounter", "null pointer");
     lastError = ERROR_INVALID_PARAMETER;
     return FALSE;
   }
@@ -260,22 +261,23 @@ void WINAPI Sleep(DWORD milliseconds) {
 }
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
-  GLINTWORK_TRACE("kernel32", "name %s type %s", nameForMessage(name).c_str(), nameForMessage(type).c_str());
+  GW_TRACE(Module::Kernel32, "FindResourceW", "name %s type %s", nameForMessage(name).c_str(),
+           nameForMessage(type).c_str());
   if (module && module != programModule()) {
-    diag("kernel32", "FindResourceW", "unknown module %p", static_cast<void *>(module));
+    diag(Module::Kernel32, "FindResourceW", "unknown module %p", static_cast<void *>(module));
     lastError = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
   if (!name || !type) {
-    diag("kernel32", "FindResourceW", "null name or type");
+    diag(Module::Kernel32, "FindResourceW", "null name or type");
     lastError = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
   for (auto &r : resources())
     if (matches(r->typeOrdinal, r->typeName, type) && matches(r->nameOrdinal, r->nameString, name))
       return reinterpret_cast<HRSRC>(r.get());
-  diag("kernel32", "FindResourceW", "no resource %s of type %s in the program", nameForMessage(name).c_str(),
-       nameForMessage(type).c_str());
+  diag(Module::Kernel32, "FindResourceW", "no resource %s of type %s in the program",
+       nameForMessage(name).c_str(), nameForMessage(type).c_str());
   lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
   return nullptr;
 }
@@ -283,13 +285,13 @@ HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
 static Resource *checkResource(HRSRC handle, const char *function) {
   for (auto &r : resources())
     if (reinterpret_cast<HRSRC>(r.get()) == handle) return r.get();
-  diag("kernel32", function, "invalid resource handle %p", static_cast<void *>(handle));
+  diag(Module::Kernel32, function, "invalid resource handle %p", static_cast<void *>(handle));
   lastError = ERROR_INVALID_PARAMETER;
   return nullptr;
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
-  GLINTWORK_TRACE("kernel32", "%p", static_cast<void *>(resource));
+  GW_TRACE(Module::Kernel32, "LoadResource", "%p", static_cast<void *>(resource));
   (void)module;
   Resource *r = checkResource(resource, "LoadResource");
   return r ? const_cast<unsigned char *>(r->data) : nullptr;
@@ -299,7 +301,7 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
 LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
 
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
-  GLINTWORK_TRACE("kernel32", "%p", static_cast<void *>(resource));
+  GW_TRACE(Module::Kernel32, "SizeofResource", "%p", static_cast<void *>(resource));
   (void)module;
   Resource *r = checkResource(resource, "SizeofResource");
   return r ? r->size : 0;

@@ -16,7 +16,7 @@ namespace {
 
 const DropFilesHeader *checkDrop(HDROP drop, const char *function) {
   if (isDropBlock(drop)) return reinterpret_cast<const DropFilesHeader *>(drop);
-  diag("shell32", function, "invalid drop handle %p", static_cast<void *>(drop));
+  diag(Module::Shell32, function, "invalid drop handle %p", static_cast<void *>(drop));
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
 }
@@ -26,7 +26,8 @@ const DropFilesHeader *checkDrop(HDROP drop, const char *function) {
 extern "C" {
 
 void WINAPI DragAcceptFiles(HWND window, BOOL accept) {
-  GLINTWORK_TRACE("shell32", "%p %s", static_cast<void *>(window), accept ? "TRUE" : "FALSE");
+  GW_TRACE(Module::Shell32, "DragAcceptFiles", "%p %s", static_cast<void *>(window),
+           accept ? "TRUE" : "FALSE");
   if (!IsWindow(window)) return;
   LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
   style = accept ? (style | WS_EX_ACCEPTFILES) : (style & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES));
@@ -37,7 +38,7 @@ void WINAPI DragAcceptFiles(HWND window, BOOL accept) {
 // in characters; with one, as much of it as fits with its null, and the
 // characters copied. 0 for a name that does not exist.
 UINT WINAPI DragQueryFileW(HDROP drop, UINT file, LPWSTR name, UINT nameCount) {
-  GLINTWORK_TRACE("shell32", "%p %u", static_cast<void *>(drop), file);
+  GW_TRACE(Module::Shell32, "DragQueryFileW", "%p %u", static_cast<void *>(drop), file);
   const DropFilesHeader *header = checkDrop(drop, "DragQueryFileW");
   if (header == nullptr) return 0;
   const auto *next =
@@ -57,7 +58,7 @@ UINT WINAPI DragQueryFileW(HDROP drop, UINT file, LPWSTR name, UINT nameCount) {
 }
 
 void WINAPI DragFinish(HDROP drop) {
-  GLINTWORK_TRACE("shell32", "%p", static_cast<void *>(drop));
+  GW_TRACE(Module::Shell32, "DragFinish", "%p", static_cast<void *>(drop));
   if (checkDrop(drop, "DragFinish") != nullptr) freeDropBlock(drop);
 }
 

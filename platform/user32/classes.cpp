@@ -62,10 +62,10 @@ using namespace glintwork;
 extern "C" {
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW *wc) {
-  GLINTWORK_TRACE("user32", "%s", wc ? nameForMessage(wc->lpszClassName).c_str() : "NULL");
+  GW_TRACE(Module::User32, "RegisterClassExW", "%s", wc ? nameForMessage(wc->lpszClassName).c_str() : "NULL");
   registerUser32Classes();
   if (!wc || wc->cbSize != sizeof(WNDCLASSEXW)) {
-    diag("user32", "RegisterClassExW", "%s", wc ? "cbSize is not sizeof(WNDCLASSEXW)" : "null class");
+    diag(Module::User32, "RegisterClassExW", "%s", wc ? "cbSize is not sizeof(WNDCLASSEXW)" : "null class");
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -73,14 +73,15 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW *wc) {
   // refuses its windows.
   if (!wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !*wc->lpszClassName || wc->cbClsExtra < 0 ||
       wc->cbWndExtra < 0) {
-    diag("user32", "RegisterClassExW", "malformed class %s (needs a class name)",
+    diag(Module::User32, "RegisterClassExW", "malformed class %s (needs a class name)",
          nameForMessage(wc->lpszClassName).c_str());
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   for (auto &c : classes())
     if (!c->system && c->info.hInstance == wc->hInstance && equalsNoCase(c->name, wc->lpszClassName)) {
-      diag("user32", "RegisterClassExW", "class %s is already registered", narrow(wc->lpszClassName).c_str());
+      diag(Module::User32, "RegisterClassExW", "class %s is already registered",
+           narrow(wc->lpszClassName).c_str());
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
@@ -96,7 +97,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW *wc) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
-  GLINTWORK_TRACE("user32", "%s", nameForMessage(className).c_str());
+  GW_TRACE(Module::User32, "UnregisterClassW", "%s", nameForMessage(className).c_str());
   auto &all = classes();
   for (auto it = all.begin(); it != all.end(); ++it) {
     WindowClass *c = it->get();
@@ -107,20 +108,20 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     if (!same) continue;
     for (HWND h : allWindows())
       if (findWindow(h)->windowClass == c) {
-        diag("user32", "UnregisterClassW", "class %s still has windows", narrow(c->name).c_str());
+        diag(Module::User32, "UnregisterClassW", "class %s still has windows", narrow(c->name).c_str());
         SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
       }
     all.erase(it);
     return TRUE;
   }
-  diag("user32", "UnregisterClassW", "no class %s", nameForMessage(className).c_str());
+  diag(Module::User32, "UnregisterClassW", "no class %s", nameForMessage(className).c_str());
   SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
   return FALSE;
 }
 
 int WINAPI GetClassNameW(HWND window, LPWSTR buffer, int size) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetClassNameW", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "GetClassNameW");
   if (!w || !buffer || size <= 0) return 0;
   size_t n = std::min<size_t>(w->windowClass->name.size(), static_cast<size_t>(size) - 1);

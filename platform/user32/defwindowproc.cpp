@@ -17,14 +17,14 @@ using namespace glintwork;
 extern "C" {
 
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", static_cast<void *>(window), message);
+  GW_TRACE(Module::User32, "CallWindowProcW", "%p 0x%04x", static_cast<void *>(window), message);
   if (!proc) return 0;
   CallScope scope;
   return proc(window, message, wParam, lParam);
 }
 
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  GLINTWORK_TRACE("user32", "%p 0x%04x", static_cast<void *>(window), message);
+  GW_TRACE(Module::User32, "DefWindowProcW", "%p 0x%04x", static_cast<void *>(window), message);
   Window *w = findWindow(window);
   if (!w) return 0;
   switch (message) {

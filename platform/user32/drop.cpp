@@ -63,7 +63,7 @@ void deliver(Uint32 windowId, std::vector<std::wstring> names) {
   POINT point{};
   HWND target = dropTarget(top, &point);
   if (target == nullptr) {
-    GLINTWORK_TRACE("user32", "%zu file(s) dropped on a window that accepts none", names.size());
+    GW_TRACE(Module::User32, "deliver", "%zu file(s) dropped on a window that accepts none", names.size());
     return;
   }
   ScreenToClient(target, &point);

@@ -65,7 +65,7 @@ using namespace glintwork;
 extern "C" {
 
 HWND WINAPI SetFocus(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "SetFocus", "%p", static_cast<void *>(window));
   CallScope scope;
   FocusState &s = state();
   if (window && !checkWindow(window, "SetFocus")) return nullptr;
@@ -101,7 +101,7 @@ HWND WINAPI SetFocus(HWND window) {
 HWND WINAPI GetFocus(void) { return findWindow(state().focus) ? state().focus : nullptr; }
 
 HWND WINAPI SetCapture(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "SetCapture", "%p", static_cast<void *>(window));
   FocusState &s = state();
   if (window && !checkWindow(window, "SetCapture")) return nullptr;
   HWND old = s.capture;
@@ -112,7 +112,7 @@ HWND WINAPI SetCapture(HWND window) {
 }
 
 BOOL WINAPI ReleaseCapture(void) {
-  GLINTWORK_TRACE("user32", "%s", "capture released");
+  GW_TRACE(Module::User32, "ReleaseCapture", "%s", "capture released");
   FocusState &s = state();
   HWND old = s.capture;
   s.capture = nullptr;

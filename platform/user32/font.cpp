@@ -115,19 +115,19 @@ Font *dialogFont(int pointSize) {
   if (it != all.end()) return it->second.get();
   std::unique_ptr<Font> font;
   if (!TTF_WasInit() && TTF_Init() != 0) {
-    diagOnce("user32", "dialogFont", "TTF_Init failed: %s", TTF_GetError());
+    diagOnce(Module::User32, "dialogFont", "TTF_Init failed: %s", TTF_GetError());
   } else {
     const int em = emPixels(pointSize);
     font = openFont(tahomaPaths, std::size(tahomaPaths), em, em);
     if (!font) {
-      diagOnce("user32", "dialogFont",
+      diagOnce(Module::User32, "dialogFont",
                "Tahoma not found (install fonts-wine); dialog text is drawn in DejaVu Sans, a little wider");
       font = openFont(standInPaths, std::size(standInPaths), (em * 15 + 8) / 16, em);
       // DejaVu's glyphs sit a pixel right of Tahoma's (their left bearing).
       if (font) font->inkDx = -1;
     }
     if (!font)
-      diagOnce("user32", "dialogFont (no font)",
+      diagOnce(Module::User32, "dialogFont (no font)",
                "neither Tahoma nor DejaVu Sans found; dialog text is not drawn");
   }
   Font *result = font.get();

@@ -118,10 +118,10 @@ using namespace glintwork;
 extern "C" {
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetWindowRect", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "GetWindowRect");
   if (!w || !rect) {
-    if (w) diag("user32", "GetWindowRect", "null rectangle");
+    if (w) diag(Module::User32, "GetWindowRect", "null rectangle");
     return FALSE;
   }
   if (!isChild(*w)) {
@@ -135,10 +135,10 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetClientRect", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "GetClientRect");
   if (!w || !rect) {
-    if (w) diag("user32", "GetClientRect", "null rectangle");
+    if (w) diag(Module::User32, "GetClientRect", "null rectangle");
     return FALSE;
   }
   SIZE cs = clientSize(*w);
@@ -147,13 +147,13 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-  GLINTWORK_TRACE("user32", "style 0x%08x ex 0x%08x", static_cast<unsigned>(style),
-                  static_cast<unsigned>(exStyle));
+  GW_TRACE(Module::User32, "AdjustWindowRectEx", "style 0x%08x ex 0x%08x", static_cast<unsigned>(style),
+           static_cast<unsigned>(exStyle));
   if (!rect) {
-    diag("user32", "AdjustWindowRectEx", "null rectangle");
+    diag(Module::User32, "AdjustWindowRectEx", "null rectangle");
     return FALSE;
   }
-  if (menu) diagOnce("user32", "AdjustWindowRectEx", "menus are not supported; no menu bar is added");
+  if (menu) diagOnce(Module::User32, "AdjustWindowRectEx", "menus are not supported; no menu bar is added");
   RECT in = frameInsets(style, exStyle);
   rect->left -= in.left;
   rect->top -= in.top;
@@ -163,7 +163,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
 }
 
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "ClientToScreen", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "ClientToScreen");
   if (!w || !point) return FALSE;
   POINT o = clientOriginOnScreen(*w);
@@ -173,7 +173,7 @@ BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
 }
 
 BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "ScreenToClient", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "ScreenToClient");
   if (!w || !point) return FALSE;
   POINT o = clientOriginOnScreen(*w);
@@ -183,7 +183,7 @@ BOOL WINAPI ScreenToClient(HWND window, LPPOINT point) {
 }
 
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
-  GLINTWORK_TRACE("user32", "%p %d,%d %dx%d", static_cast<void *>(window), x, y, width, height);
+  GW_TRACE(Module::User32, "MoveWindow", "%p %d,%d %dx%d", static_cast<void *>(window), x, y, width, height);
   CallScope scope;
   Window *w = checkWindow(window, "MoveWindow");
   if (!w) return FALSE;

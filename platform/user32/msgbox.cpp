@@ -63,7 +63,7 @@ MessageBoxIcon iconFor(UINT type) {
     case MB_ICONEXCLAMATION: return MessageBoxIcon::Warning;
     case MB_ICONASTERISK: return MessageBoxIcon::Information;
     default:
-      diagOnce("user32", "MessageBoxW", "icon 0x%x is not one of the four; the box shows none",
+      diagOnce(Module::User32, "MessageBoxW", "icon 0x%x is not one of the four; the box shows none",
                static_cast<unsigned>(type & MB_ICONMASK));
       return MessageBoxIcon::None;
   }
@@ -350,7 +350,7 @@ int runMessageBox(HWND box) {
 using namespace glintwork;
 
 extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  GLINTWORK_TRACE("user32", "type 0x%x", type);
+  GW_TRACE(Module::User32, "MessageBoxW", "type 0x%x", type);
   std::string captionText = caption ? narrow(caption) : std::string("Error");
   std::string bodyText = text ? narrow(text) : std::string();
   std::fprintf(stderr, "%s: %s\n", captionText.c_str(), bodyText.c_str());
@@ -358,13 +358,14 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
 
   if (owner && !checkWindow(owner, "MessageBoxW")) return 0;
   if ((type & MB_TYPEMASK) != MB_OK) {
-    diagOnce("user32", "MessageBoxW", "button set 0x%x is not implemented (only MB_OK); no box is shown",
+    diagOnce(Module::User32, "MessageBoxW",
+             "button set 0x%x is not implemented (only MB_OK); no box is shown",
              static_cast<unsigned>(type & MB_TYPEMASK));
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return 0;
   }
   if (type & ~kKnownFlags)
-    diagOnce("user32", "MessageBoxW", "flags 0x%x are not implemented and are ignored",
+    diagOnce(Module::User32, "MessageBoxW", "flags 0x%x are not implemented and are ignored",
              static_cast<unsigned>(type & ~kKnownFlags));
   if (!displayExists()) return IDOK;
 
@@ -372,7 +373,7 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
   HWND box = createMessageBox(owner, text ? std::wstring(text) : std::wstring(),
                               caption ? std::wstring(caption) : std::wstring(L"Error"), type);
   if (!box) {
-    diag("user32", "MessageBoxW", "the box could not be created");
+    diag(Module::User32, "MessageBoxW", "the box could not be created");
     return 0;
   }
   return runMessageBox(box);

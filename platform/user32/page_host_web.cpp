@@ -222,7 +222,7 @@ void pageBeforeVideo() { SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#gli
 bool pageCreate(Window &w) {
   w.pageId = nextPageId++;
   if (!gw_page_create(w.pageId, w.sdl != nullptr, narrow(w.text).c_str())) {
-    diag("user32", "CreateWindowExW", "the page has no #glintwork-desktop element (or no SDL canvas) for the window");
+    diag(Module::User32, "CreateWindowExW", "the page has no #glintwork-desktop element (or no SDL canvas) for the window");
     w.pageId = 0;
     return false;
   }

@@ -89,7 +89,7 @@ void paintTopLevel(Window &w) {
   // A window on the page has no SDL window: its canvas is the client area.
   SDL_Surface *target = w.sdl ? SDL_GetWindowSurface(w.sdl) : nullptr;
   if (w.sdl && !target) {
-    diagOnce("user32", "paint", "SDL_GetWindowSurface failed: %s", SDL_GetError());
+    diagOnce(Module::User32, "paint", "SDL_GetWindowSurface failed: %s", SDL_GetError());
     return;
   }
   SIZE size = target ? SIZE{target->w, target->h} : clientSize(w);
@@ -99,7 +99,7 @@ void paintTopLevel(Window &w) {
     if (cv.surface) SDL_FreeSurface(cv.surface);
     cv.surface = SDL_CreateRGBSurfaceWithFormat(0, size.cx, size.cy, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!cv.surface) {
-      diagOnce("user32", "paint", "SDL_CreateRGBSurfaceWithFormat failed: %s", SDL_GetError());
+      diagOnce(Module::User32, "paint", "SDL_CreateRGBSurfaceWithFormat failed: %s", SDL_GetError());
       return;
     }
   }

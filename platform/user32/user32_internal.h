@@ -79,9 +79,12 @@ Window *topLevelOf(Window *window);
 bool isChild(const Window &window);
 bool isDescendant(HWND ancestor, HWND window);
 
+// The atom of the dialog class "#32770", which WC_DIALOG names.
+const ATOM kDialogClassAtom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(WC_DIALOG));
+
 // Registers a class implemented by the layer (Button, Static, the dialog class,
 // comctl32's trackbar). Registering the same name again returns the existing atom.
-// A nonzero `atom` fixes the class atom (the dialog class is 0x8002).
+// A nonzero `atom` fixes the class atom (the dialog class is kDialogClassAtom).
 ATOM registerSystemClass(const WNDCLASSEXW &info, const ControlOps &ops, ATOM atom);
 WindowClass *findClass(LPCWSTR name, HINSTANCE instance);
 
@@ -135,6 +138,9 @@ void hostFocusGained(HWND top);
 // Sends a message through the window's procedure (no checks beyond the handle).
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Turns the SDL events waiting into Win32 input, posted or sent (input.cpp); every
+// read of the queue does this first.
+void pumpEvents();
 // Adds a message at the end of the posted queue.
 void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Drops every queued message for a window that is going away.

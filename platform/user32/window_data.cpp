@@ -23,7 +23,7 @@ using namespace glintwork;
 extern "C" {
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
-  GLINTWORK_TRACE("user32", "%p index %d", static_cast<void *>(window), index);
+  GW_TRACE(Module::User32, "GetWindowLongPtrW", "%p index %d", static_cast<void *>(window), index);
   Window *w = checkWindow(window, "GetWindowLongPtrW");
   if (!w) return 0;
   switch (index) {
@@ -36,14 +36,14 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index) {
     case GWLP_USERDATA: return w->userData;
     default:
       if (LONG_PTR *slot = extraSlot(*w, index)) return *slot;
-      diag("user32", "GetWindowLongPtrW", "invalid index %d", index);
+      diag(Module::User32, "GetWindowLongPtrW", "invalid index %d", index);
       SetLastError(1413);  // ERROR_INVALID_INDEX
       return 0;
   }
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
-  GLINTWORK_TRACE("user32", "%p index %d", static_cast<void *>(window), index);
+  GW_TRACE(Module::User32, "SetWindowLongPtrW", "%p index %d", static_cast<void *>(window), index);
   Window *w = checkWindow(window, "SetWindowLongPtrW");
   if (!w) return 0;
   LONG_PTR old = 0;
@@ -79,7 +79,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
         *slot = value;
         return old;
       }
-      diag("user32", "SetWindowLongPtrW", "invalid index %d", index);
+      diag(Module::User32, "SetWindowLongPtrW", "invalid index %d", index);
       SetLastError(1413);  // ERROR_INVALID_INDEX
       return 0;
   }
@@ -88,9 +88,9 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
 // The 32-bit forms: the value is a LONG, sign-extended when stored and cut to
 // its low 32 bits when read, as on 64-bit Windows. Pointers need the Ptr forms.
 LONG WINAPI GetWindowLongW(HWND window, int index) {
-  GLINTWORK_TRACE("user32", "%p index %d", static_cast<void *>(window), index);
+  GW_TRACE(Module::User32, "GetWindowLongW", "%p index %d", static_cast<void *>(window), index);
   if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
-    diag("user32", "GetWindowLongW", "index %d holds a pointer; use GetWindowLongPtrW", index);
+    diag(Module::User32, "GetWindowLongW", "index %d holds a pointer; use GetWindowLongPtrW", index);
     SetLastError(1413);
     return 0;
   }
@@ -98,9 +98,9 @@ LONG WINAPI GetWindowLongW(HWND window, int index) {
 }
 
 LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
-  GLINTWORK_TRACE("user32", "%p index %d", static_cast<void *>(window), index);
+  GW_TRACE(Module::User32, "SetWindowLongW", "%p index %d", static_cast<void *>(window), index);
   if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
-    diag("user32", "SetWindowLongW", "index %d holds a pointer; use SetWindowLongPtrW", index);
+    diag(Module::User32, "SetWindowLongW", "index %d holds a pointer; use SetWindowLongPtrW", index);
     SetLastError(1413);
     return 0;
   }
@@ -108,13 +108,13 @@ LONG WINAPI SetWindowLongW(HWND window, int index, LONG value) {
 }
 
 BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "SetWindowTextW", "%p", static_cast<void *>(window));
   if (!checkWindow(window, "SetWindowTextW")) return FALSE;
   return sendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
 int WINAPI GetWindowTextW(HWND window, LPWSTR buffer, int size) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetWindowTextW", "%p", static_cast<void *>(window));
   if (!checkWindow(window, "GetWindowTextW")) return 0;
   return static_cast<int>(
       sendMessage(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));

@@ -40,7 +40,7 @@ bool ensureVideo(const char *function) {
   int tries = 0;
   while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (++tries == 10) {
-      diag("user32", function, "SDL_InitSubSystem(video) failed: %s", SDL_GetError());
+      diag(Module::User32, function, "SDL_InitSubSystem(video) failed: %s", SDL_GetError());
       return false;
     }
     SDL_Delay(50);
@@ -58,7 +58,7 @@ bool ensureVideo(const char *function) {
     told = true;
     const char *display = SDL_getenv("DISPLAY");
     const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
-    diag("user32", function,
+    diag(Module::User32, function,
          "no display could be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s); set SDL_VIDEODRIVER=offscreen to run "
          "without one",
          display && *display ? display : "(unset)", wayland && *wayland ? wayland : "(unset)");
@@ -78,7 +78,7 @@ bool createHostWindow(Window &w) {
   w.sdl = SDL_CreateWindow(narrow(w.text).c_str(), w.rect.left + in.left, w.rect.top + in.top,
                            std::max<LONG>(cs.cx, 1), std::max<LONG>(cs.cy, 1), sdlFlagsFor(w));
   if (!w.sdl) {
-    diag("user32", "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
+    diag(Module::User32, "CreateWindowExW", "SDL_CreateWindow failed: %s", SDL_GetError());
     return false;
   }
   return pageCreate(w);

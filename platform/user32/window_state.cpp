@@ -24,7 +24,7 @@ using namespace glintwork;
 extern "C" {
 
 BOOL WINAPI IsWindowVisible(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "IsWindowVisible", "%p", static_cast<void *>(window));
   for (Window *w = findWindow(window); w; w = isChild(*w) ? findWindow(w->parent) : nullptr) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!isChild(*w)) return TRUE;
@@ -33,7 +33,7 @@ BOOL WINAPI IsWindowVisible(HWND window) {
 }
 
 BOOL WINAPI ShowWindow(HWND window, int command) {
-  GLINTWORK_TRACE("user32", "%p %d", static_cast<void *>(window), command);
+  GW_TRACE(Module::User32, "ShowWindow", "%p %d", static_cast<void *>(window), command);
   CallScope scope;
   Window *w = checkWindow(window, "ShowWindow");
   if (!w) return FALSE;
@@ -78,7 +78,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
 }
 
 BOOL WINAPI UpdateWindow(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "UpdateWindow", "%p", static_cast<void *>(window));
   CallScope scope;
   Window *w = checkWindow(window, "UpdateWindow");
   if (!w) return FALSE;
@@ -91,7 +91,7 @@ BOOL WINAPI UpdateWindow(HWND window) {
 }
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "InvalidateRect", "%p", static_cast<void *>(window));
   (void)rect;
   (void)erase;
   if (!window) {
@@ -104,7 +104,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
 }
 
 BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
-  GLINTWORK_TRACE("user32", "%p %d", static_cast<void *>(window), enable);
+  GW_TRACE(Module::User32, "EnableWindow", "%p %d", static_cast<void *>(window), enable);
   Window *w = checkWindow(window, "EnableWindow");
   if (!w) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -118,7 +118,7 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "IsWindowEnabled", "%p", static_cast<void *>(window));
   Window *w = findWindow(window);
   return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
 }

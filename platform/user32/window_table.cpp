@@ -80,7 +80,7 @@ Window *findWindow(HWND handle) {
 Window *checkWindow(HWND handle, const char *function) {
   Window *w = findWindow(handle);
   if (!w) {
-    diag("user32", function, "invalid window handle %p", static_cast<void *>(handle));
+    diag(Module::User32, function, "invalid window handle %p", static_cast<void *>(handle));
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   }
   return w;

@@ -21,13 +21,14 @@ namespace {
 WindowClass *creatableClass(LPCWSTR className, HINSTANCE instance) {
   WindowClass *cls = findClass(className, instance);
   if (!cls) {
-    diag("user32", "CreateWindowExW", "no window class %s", nameForMessage(className).c_str());
+    diag(Module::User32, "CreateWindowExW", "no window class %s", nameForMessage(className).c_str());
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
   if (!cls->info.lpfnWndProc) {
     // Windows would call through the null procedure with WM_NCCREATE.
-    diag("user32", "CreateWindowExW", "window class %s has no window procedure", narrow(cls->name).c_str());
+    diag(Module::User32, "CreateWindowExW", "window class %s has no window procedure",
+         narrow(cls->name).c_str());
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -42,7 +43,7 @@ bool checkParent(HWND parent, DWORD style, const WindowClass &cls, Window *&pare
     return parentWindow != nullptr;
   }
   if (style & WS_CHILD) {
-    diag("user32", "CreateWindowExW", "WS_CHILD window of class %s without a parent",
+    diag(Module::User32, "CreateWindowExW", "WS_CHILD window of class %s without a parent",
          narrow(cls.name).c_str());
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -95,7 +96,7 @@ std::unique_ptr<Window> newRecord(WindowClass &cls, DWORD exStyle, LPCWSTR windo
 // when the window refused creation or went away on the way.
 HWND sendCreationMessages(HWND h, CREATESTRUCTW &cs, bool visible) {
   if (!sendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-    diag("user32", "CreateWindowExW", "WM_NCCREATE refused the window");
+    diag(Module::User32, "CreateWindowExW", "WM_NCCREATE refused the window");
     if (findWindow(h)) {
       sendMessage(h, WM_NCDESTROY, 0, 0);
       releaseRecord(h);
@@ -104,7 +105,7 @@ HWND sendCreationMessages(HWND h, CREATESTRUCTW &cs, bool visible) {
   }
   if (!findWindow(h)) return nullptr;
   if (sendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    diag("user32", "CreateWindowExW", "WM_CREATE refused the window");
+    diag(Module::User32, "CreateWindowExW", "WM_CREATE refused the window");
     DestroyWindow(h);
     return nullptr;
   }
@@ -147,8 +148,8 @@ extern "C" {
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                             LPVOID param) {
-  GLINTWORK_TRACE("user32", "class %s style 0x%08x %dx%d", nameForMessage(className).c_str(),
-                  static_cast<unsigned>(style), width, height);
+  GW_TRACE(Module::User32, "CreateWindowExW", "class %s style 0x%08x %dx%d",
+           nameForMessage(className).c_str(), static_cast<unsigned>(style), width, height);
   CallScope scope;
   WindowClass *cls = creatableClass(className, instance);
   Window *parentWindow = nullptr;
@@ -165,10 +166,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   // coordinates: what a test compares with another implementation's placement.
   const int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<INT_PTR>(menu)) : 0;
   const RECT &placed = record->rect;
-  GLINTWORK_TRACE("user32", "created %p class %s id %d parent %p at %d,%d %dx%d", static_cast<void *>(h),
-                  nameForMessage(className).c_str(), id, static_cast<void *>(parent),
-                  static_cast<int>(placed.left), static_cast<int>(placed.top),
-                  static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top));
+  GW_TRACE(Module::User32, "CreateWindowExW", "created %p class %s id %d parent %p at %d,%d %dx%d",
+           static_cast<void *>(h), nameForMessage(className).c_str(), id, static_cast<void *>(parent),
+           static_cast<int>(placed.left), static_cast<int>(placed.top),
+           static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top));
   insertWindow(std::move(record));
   if (parentWindow && (style & WS_CHILD)) parentWindow->children.push_back(h);
 
@@ -189,7 +190,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "DestroyWindow", "%p", static_cast<void *>(window));
   CallScope scope;
   Window *w = checkWindow(window, "DestroyWindow");
   if (!w) return FALSE;
@@ -216,14 +217,14 @@ BOOL WINAPI DestroyWindow(HWND window) {
 BOOL WINAPI IsWindow(HWND window) { return findWindow(window) ? TRUE : FALSE; }
 
 HWND WINAPI GetParent(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetParent", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "GetParent");
   if (!w) return nullptr;
   return isChild(*w) ? w->parent : w->owner;
 }
 
 HWND WINAPI GetWindow(HWND window, UINT relation) {
-  GLINTWORK_TRACE("user32", "%p %u", static_cast<void *>(window), relation);
+  GW_TRACE(Module::User32, "GetWindow", "%p %u", static_cast<void *>(window), relation);
   Window *w = checkWindow(window, "GetWindow");
   if (!w) return nullptr;
   if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
@@ -242,14 +243,14 @@ HWND WINAPI GetWindow(HWND window, UINT relation) {
     case GW_HWNDNEXT: return (at == siblings.end() || at + 1 == siblings.end()) ? nullptr : *(at + 1);
     case GW_HWNDPREV: return (at == siblings.end() || at == siblings.begin()) ? nullptr : *(at - 1);
     default:
-      diag("user32", "GetWindow", "unsupported relation %u", relation);
+      diag(Module::User32, "GetWindow", "unsupported relation %u", relation);
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
   }
 }
 
 int WINAPI GetDlgCtrlID(HWND window) {
-  GLINTWORK_TRACE("user32", "%p", static_cast<void *>(window));
+  GW_TRACE(Module::User32, "GetDlgCtrlID", "%p", static_cast<void *>(window));
   Window *w = checkWindow(window, "GetDlgCtrlID");
   if (!w || !isChild(*w)) return 0;
   return static_cast<int>(w->id);

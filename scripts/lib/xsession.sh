@@ -258,7 +258,7 @@ demo_wait_drawn() {
     if awk -v message="$message" -v frames="$frames" '
         BEGIN { seen = (message == "") }
         !seen && /^trace: user32: DispatchMessageW: / && $NF == message { seen = 1; next }
-        seen && /^trace: d3d9: Present\(/ && ++drawn >= frames { exit }
+        seen && /^trace: d3d9: Present: / && ++drawn >= frames { exit }
         END { exit !(seen && drawn >= frames) }' < <(tail -c +"$((mark + 1))" "$DEMO_LOG"); then
       return 0
     fi

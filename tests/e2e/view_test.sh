@@ -155,7 +155,7 @@ while [ $SECONDS -lt $deadline ] && kill -0 "$DEMO_PID" 2>/dev/null; do
     boxed=1
     box=$(xdotool search --onlyvisible --name '^Shaders not rebuilt$' 2>/dev/null | head -n 1 || true)
     [ -z "$box" ] || break
-    grep -q '^trace: d3d9: Present(' <<<"$after" && break
+    grep -q '^trace: d3d9: Present: ' <<<"$after" && break
   fi
   sleep 0.05
 done

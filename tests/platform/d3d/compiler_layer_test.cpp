@@ -45,9 +45,9 @@ void compileWithTrace(const char *value) {
 TEST(CompilerTrace, GlintworkTraceSwitchesTheCallTraceOnAndModuleNamesNarrowIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(compileWithTrace("1"), ::testing::ExitedWithCode(0),
-              "trace: d3dx9: D3DXCompileShader\\([0-9]+ bytes, Main, vs_2_0, 0x0\\)");
+              "trace: d3dx9: D3DXCompileShader: [0-9]+ bytes, Main, vs_2_0, 0x0\n");
   EXPECT_EXIT(compileWithTrace("d3d9,d3dx9"), ::testing::ExitedWithCode(0),
-              "trace: d3dx9: D3DXCompileShader");
+              "trace: d3dx9: D3DXCompileShader: ");
   EXPECT_EXIT(compileWithTrace("user32"), ::testing::ExitedWithCode(0), "^done\n$");
   EXPECT_EXIT(compileWithTrace("0"), ::testing::ExitedWithCode(0), "^done\n$");
 }

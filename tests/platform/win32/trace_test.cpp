@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <d3dx9.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,31 +50,36 @@ TEST(Trace, ReportsCallsWhenSwitchedOn) {
 }
 
 TEST(Trace, TheSettingOpensTheChannelsItNames) {
+  using glintwork::Module;
   struct Case {
     const char *setting;
-    const char *module;
+    Module module;
     bool open;
   };
   const Case cases[] = {
-      {nullptr, "user32", false},
-      {"", "user32", false},
-      {"0", "d3d9", false},
-      {"1", "user32", true},
-      {"1", "d3dx9", true},
-      {"yes", "kernel32", true},
-      {"d3dx9", "d3dx9", true},
-      {"d3dx9", "user32", false},
-      {"d3dx9", "kernel32", false},
-      {"d3dx9", "comctl32", false},
-      {"user32,comctl32", "comctl32", true},
-      {"user32, comctl32", "comctl32", true},
-      {"user32,comctl32", "d3d9", false},
-      {"d3d9,nonsense", "d3d9", true},
-      {"d3d9,nonsense", "user32", false},
+      {nullptr, Module::User32, false},
+      {"", Module::User32, false},
+      {"0", Module::D3D9, false},
+      {"1", Module::User32, true},
+      {"1", Module::D3DX9, true},
+      {"yes", Module::Kernel32, true},
+      {"d3dx9", Module::D3DX9, true},
+      {"d3dx9", Module::User32, false},
+      {"d3dx9", Module::Kernel32, false},
+      {"d3dx9", Module::Comctl32, false},
+      {"user32,comctl32", Module::Comctl32, true},
+      {"user32, comctl32", Module::Comctl32, true},
+      {"user32,comctl32", Module::D3D9, false},
+      {"d3d9,nonsense", Module::D3D9, true},
+      {"d3d9,nonsense", Module::User32, false},
+      {"1", Module::Shell32, true},
+      {"shell32", Module::Shell32, true},
+      {"shell32", Module::User32, false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(glintwork::traceSelects(c.setting, c.module), c.open)
-        << "GLINTWORK_TRACE=" << (c.setting ? c.setting : "(unset)") << ", module " << c.module;
+        << "GLINTWORK_TRACE=" << (c.setting ? c.setting : "(unset)") << ", module "
+        << glintwork::moduleName(c.module);
 }
 
 // Makes calls into user32, comctl32, kernel32 and d3dx9 with GLINTWORK_TRACE set to
@@ -98,7 +104,7 @@ void callEveryModule(const char *value) {
 TEST(Trace, AModuleListSilencesTheOtherModulesWin32AndDirect3DAlike) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(callEveryModule("d3dx9"), ::testing::ExitedWithCode(0),
-              "^trace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+              "^trace: d3dx9: D3DXCreateBuffer: 16\ndone\n$");
   EXPECT_EXIT(callEveryModule("user32"), ::testing::ExitedWithCode(0),
               "^trace: user32: RegisterClassExW: \"channelClass\"\ndone\n$");
   EXPECT_EXIT(
@@ -108,16 +114,43 @@ TEST(Trace, AModuleListSilencesTheOtherModulesWin32AndDirect3DAlike) {
               "trace: user32: RegisterClassExW.*trace: comctl32: .*trace: kernel32: .*trace: d3dx9: ");
   EXPECT_EXIT(
       callEveryModule("d3dx9,bogus"), ::testing::ExitedWithCode(0),
-      "^glintwork: GLINTWORK_TRACE: no module \"bogus\".*\ntrace: d3dx9: D3DXCreateBuffer\\(16\\)\ndone\n$");
+      "^glintwork: GLINTWORK_TRACE: no module \"bogus\".*\ntrace: d3dx9: D3DXCreateBuffer: 16\ndone\n$");
+}
+
+TEST(Trace, ACallWithNothingMoreToSayIsTracedByItsNameAlone) {
+  testing::internal::CaptureStderr();
+  glintwork::trace(glintwork::Module::D3D9, "BeginScene");
+  glintwork::trace(glintwork::Module::D3D9, "SetFVF", "0x%x", 0x42u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "trace: d3d9: BeginScene\ntrace: d3d9: SetFVF: 0x42\n");
+}
+
+// Opens the shell32 channel alone and makes one shell32 call, then ends the process.
+void callShell32(const char *value) {
+  setenv("GLINTWORK_TRACE", value, 1);
+  DragAcceptFiles(nullptr, FALSE);
+  std::fprintf(stderr, "done\n");
+  std::exit(0);
+}
+
+TEST(Trace, Shell32HasAChannelOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(callShell32("shell32"), ::testing::ExitedWithCode(0),
+              "^trace: shell32: DragAcceptFiles: .* FALSE\ndone\n$");
+  EXPECT_EXIT(callShell32("1"), ::testing::ExitedWithCode(0), "^trace: shell32: DragAcceptFiles: ");
+  EXPECT_EXIT(callShell32("user32"), ::testing::ExitedWithCode(0), "^done\n$");
 }
 
 TEST(SaidOnce, EachDistinctMessageOnceThoughTheFunctionIsTheSame) {
   testing::internal::CaptureStderr();
   for (int round = 0; round < 2; ++round) {
-    glintwork::diagOnce("user32", "onceTest", "SDL_GetWindowSurface failed: %s", "no surface");
-    glintwork::diagOnce("user32", "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s", "out of memory");
-    glintwork::diagOnce("user32", "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s", "another reason");
-    glintwork::diagOnce("comctl32", "onceTest", "SDL_GetWindowSurface failed: %s", "no surface");
+    glintwork::diagOnce(glintwork::Module::User32, "onceTest", "SDL_GetWindowSurface failed: %s",
+                        "no surface");
+    glintwork::diagOnce(glintwork::Module::User32, "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s",
+                        "out of memory");
+    glintwork::diagOnce(glintwork::Module::User32, "onceTest", "SDL_CreateRGBSurfaceWithFormat failed: %s",
+                        "another reason");
+    glintwork::diagOnce(glintwork::Module::Comctl32, "onceTest", "SDL_GetWindowSurface failed: %s",
+                        "no surface");
   }
   EXPECT_EQ(withoutTrace(testing::internal::GetCapturedStderr()),
             "user32: onceTest: SDL_GetWindowSurface failed: no surface\n"
