@@ -107,6 +107,18 @@ web_deps_build() {
   web_deps_one "$deps" glslang glslang -DENABLE_OPT=OFF -DENABLE_GLSLANG_BINARIES=OFF \
     -DENABLE_SPVREMAPPER=OFF -DENABLE_CTEST=OFF -DBUILD_TESTING=OFF -DENABLE_PCH=OFF \
     -DBUILD_EXTERNAL=OFF -DSKIP_GLSLANG_INSTALL=OFF || return 1
+  # The default resource limits live beside glslang's command-line tool, which does
+  # not link for the browser: that one library is built and installed on its own
+  # (platform/d3dx9 finds it when glslang's package does not name it).
+  if [ ! -f "$deps/prefix/lib/libglslang-default-resource-limits.a" ]; then
+    nice -n 10 emcmake cmake "$deps/build/glslang" -DENABLE_GLSLANG_BINARIES=ON >>"$deps/glslang.log" 2>&1 &&
+      nice -n 10 cmake --build "$deps/build/glslang" --target glslang-default-resource-limits \
+        >>"$deps/glslang.log" 2>&1 &&
+      cp "$deps/build/glslang/StandAlone/libglslang-default-resource-limits.a" "$deps/prefix/lib/" || {
+      echo "build-web: glslang's default resource limits failed; see $deps/glslang.log" >&2
+      return 1
+    }
+  fi
   web_deps_one "$deps" spirv_cross spirv-cross -DSPIRV_CROSS_CLI=OFF \
     -DSPIRV_CROSS_ENABLE_TESTS=OFF -DSPIRV_CROSS_SHARED=OFF -DSPIRV_CROSS_STATIC=ON \
     -DSPIRV_CROSS_ENABLE_HLSL=OFF -DSPIRV_CROSS_ENABLE_MSL=OFF -DSPIRV_CROSS_ENABLE_CPP=OFF \
