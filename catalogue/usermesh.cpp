@@ -44,17 +44,15 @@ DrawLimits drawLimits(IDirect3DDevice9 *device) {
 }
 
 bool importForDevice(const char *path, const DrawLimits &limits, ImportedMesh *mesh, std::string *reason) {
-  MeshImportOptions options;
-  options.maxVertices =
-      static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max()));
-  options.reportReaderFailures = true;
+  const MeshImportOptions options = userFileImportOptions(
+      static_cast<int32_t>(std::min<int64_t>(limits.vertices, std::numeric_limits<int32_t>::max())));
   MeshImportResult result;
   if (importPlyMeshExplained(path, &mesh->vertices, &mesh->vertexCount, &mesh->faces, &mesh->faceCount,
                              &result, options)) {
     return true;
   }
   if (result.fault == MeshImportFault::TooManyVertices) {
-    *reason = std::to_string(result.value) + " vertices, more than the " + std::to_string(limits.vertices) +
+    *reason = std::to_string(result.value) + (result.beyondRange ? " or more" : "") + " vertices, more than the " + std::to_string(limits.vertices) +
               " the graphics device can index";
   } else {
     *reason = describeMeshImportFault(result);

@@ -5,7 +5,9 @@
 // up by name one after another, so a header of many elements costs linear time.
 #include "mesh/meshimport.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,12 +15,23 @@
 
 namespace {
 
-// The face list is read with its count as a 32-bit integer, so that a count the
-// 8-bit MeshFace::count cannot hold is seen before it is narrowed.
+// The face list is read with its count as a double, which holds every count
+// type's values exactly, so that a count the 8-bit MeshFace::count cannot hold
+// is seen (and told) as the file holds it. Its items arrive as 32-bit ints, as
+// 32-bit unsigned ints for a uint list (2^31 and above are told as they are),
+// or as doubles for a float or double list (a NaN is no index), by IndexKind.
 struct FaceRecord {
-  int32_t count;
-  int32_t *indices;
+  double count;
+  void *items;
 };
+
+enum class IndexKind { Int, UInt, Floating };
+
+IndexKind indexKind(PlyValueType declared) {
+  if (declared == PlyValueType::UInt) return IndexKind::UInt;
+  if (declared == PlyValueType::Float || declared == PlyValueType::Double) return IndexKind::Floating;
+  return IndexKind::Int;
+}
 
 char kNameX[] = "x";
 char kNameY[] = "y";
@@ -39,9 +52,12 @@ const PlyPropertyDesc kVertexProperties[3] = {
     scalarFloat(kNameZ, offsetof(MeshVertex, z)),
 };
 
-PlyPropertyDesc faceList(char *name) {
-  return PlyPropertyDesc{name, PlyValueType::Int,   PlyValueType::Int, offsetof(FaceRecord, indices),
-                         1,    PlyValueType::UChar, PlyValueType::Int, offsetof(FaceRecord, count)};
+PlyPropertyDesc faceList(char *name, IndexKind kind) {
+  PlyValueType stored = kind == IndexKind::UInt       ? PlyValueType::UInt
+                        : kind == IndexKind::Floating ? PlyValueType::Double
+                                                      : PlyValueType::Int;
+  return PlyPropertyDesc{name, PlyValueType::Int,   stored,   offsetof(FaceRecord, items),
+                         1,    PlyValueType::UChar, PlyValueType::Double, offsetof(FaceRecord, count)};
 }
 
 // Arrays are first given room for this many records and then double as records
@@ -65,6 +81,10 @@ struct ImportState {
   MeshFace *faces = nullptr;
   int32_t facesRead = 0;
   int32_t faceCapacity = 0;
+  // Where the body's reading stands: the element (-1 before the body) and the
+  // records of it read whole.
+  int element = -1;
+  int32_t recordsRead = 0;
 
   ImportState() = default;
   ImportState(const ImportState &) = delete;
@@ -129,11 +149,14 @@ const char *misdeclaredProperty(PlyElementDesc *vertex, PlyElementDesc *face, co
 // Reads and drops every record of an element the mesh does not use. A binary
 // record without properties holds no bytes, so there is nothing to read however
 // many the header declares; an ascii one is still a line each.
-void skipElement(PlyReader *reader, PlyElementDesc *element) {
-  if (element->property_count == 0 && reader->encoding != PlyEncoding::Ascii) return;
-  reader->current_element = element;
+void skipElement(ImportState &s, PlyElementDesc *element) {
+  if (element->property_count == 0 && s.reader->encoding != PlyEncoding::Ascii) return;
+  s.reader->current_element = element;
   unsigned char scratch = 0;
-  for (int32_t i = 0; i < element->record_count; ++i) ply_get_element(reader, &scratch);
+  for (int32_t i = 0; i < element->record_count; ++i) {
+    ply_get_element(s.reader, &scratch);
+    s.recordsRead = i + 1;
+  }
 }
 
 bool readVertices(ImportState &s, const char *name, int32_t count, MeshImportResult *result) {
@@ -143,42 +166,96 @@ bool readVertices(ImportState &s, const char *name, int32_t count, MeshImportRes
       return fail(result, MeshImportFault::OutOfMemory);
     ply_get_element(s.reader, &s.vertices[i]);
     s.vertexCount = i + 1;
+    s.recordsRead = i + 1;
   }
+  return true;
+}
+
+// Whether an ascii body's word may have been cut to the limit it is read into:
+// the reader reads decimal words past the 32-bit range as the range's ends.
+bool atAsciiLimit(const PlyReader *reader, double value, PlyValueType declared) {
+  if (reader->encoding != PlyEncoding::Ascii) return false;
+  if (declared == PlyValueType::UInt) return value == 4294967295.0;
+  if (declared == PlyValueType::Float || declared == PlyValueType::Double) return false;
+  return value == 2147483647.0 || value == -2147483648.0;
+}
+
+bool refuseNumber(MeshImportResult *result, MeshImportFault fault, double number, bool beyondRange) {
+  result->number = number;
+  result->numeric = true;
+  result->beyondRange = beyondRange;
+  return fail(result, fault);
+}
+
+// The face's indices as 32-bit ints in a block of their own, each checked against
+// the vertex array; false (the fault told) for one outside it, or for one that is
+// no number. The record's items block becomes the face's, or is released.
+bool takeIndices(const PlyReader *reader, FaceRecord &record, int32_t count, IndexKind kind,
+                 PlyValueType declared, int32_t vertexCount, MeshImportResult *result) {
+  result->vertexCount = vertexCount;
+  if (kind == IndexKind::Floating) {
+    const double *items = static_cast<const double *>(record.items);
+    for (int32_t k = 0; k < count; ++k) {
+      // A floating index is truncated toward zero, as the reader stores it as an int.
+      if (!(items[k] > -1.0 && items[k] < vertexCount))
+        return refuseNumber(result, MeshImportFault::IndexOutOfRange, items[k], false);
+    }
+    int32_t *indices = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count)));
+    if (indices == nullptr) return fail(result, MeshImportFault::OutOfMemory);
+    for (int32_t k = 0; k < count; ++k) indices[k] = static_cast<int32_t>(items[k]);
+    std::free(record.items);
+    record.items = indices;
+    return true;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    double index;
+    if (kind == IndexKind::UInt) {
+      uint32_t u;
+      std::memcpy(&u, static_cast<const unsigned char *>(record.items) + 4 * static_cast<size_t>(k), 4);
+      index = u;
+    } else {
+      index = static_cast<const int32_t *>(record.items)[k];
+    }
+    if (index < 0 || index >= vertexCount)
+      return refuseNumber(result, MeshImportFault::IndexOutOfRange, index, atAsciiLimit(reader, index, declared));
+  }
+  // Every index lies in 0..vertexCount - 1, so a uint's bits are the same int.
   return true;
 }
 
 // Owns a face's index list until it joins the face array, so that nothing
 // leaks whichever way the read of a face ends.
 struct PendingFace {
-  FaceRecord record{0, nullptr};
-  ~PendingFace() { std::free(record.indices); }
+  FaceRecord record{0.0, nullptr};
+  ~PendingFace() { std::free(record.items); }
 };
 
 bool readFaces(ImportState &s, const char *name, char *indexList, int32_t count, int32_t vertexCount,
                MeshImportResult *result) {
-  const PlyPropertyDesc wanted = faceList(indexList);
+  int at = -1;
+  const PlyPropertyDesc *declared = ply_lookup_property(ply_lookup_element(s.reader, name), indexList, &at);
+  const IndexKind kind = indexKind(declared->value_type);
+  const PlyPropertyDesc wanted = faceList(indexList, kind);
   ply_select_property(s.reader, name, &wanted);
   for (int32_t i = 0; i < count; ++i) {
     PendingFace face;
+    face.record.items = nullptr;
     ply_get_element(s.reader, &face.record);
-    const FaceRecord &record = face.record;
+    s.recordsRead = i + 1;
+    FaceRecord &record = face.record;
     result->face = i;
-    if (record.count < 3 || record.count > 255) {
-      result->value = record.count;
-      return fail(result,
-                  record.count < 3 ? MeshImportFault::TooFewIndices : MeshImportFault::TooManyIndices);
+    // The reader reads as many items as the count's truncation toward zero.
+    const double counted = record.count;
+    if (!(counted >= 3.0 && counted < 256.0)) {
+      return refuseNumber(result, counted >= 256.0 ? MeshImportFault::TooManyIndices : MeshImportFault::TooFewIndices,
+                          counted, atAsciiLimit(s.reader, counted, declared->count_type));
     }
-    for (int32_t k = 0; k < record.count; ++k) {
-      if (record.indices[k] < 0 || record.indices[k] >= vertexCount) {
-        result->value = record.indices[k];
-        result->vertexCount = vertexCount;
-        return fail(result, MeshImportFault::IndexOutOfRange);
-      }
-    }
+    const int32_t n = static_cast<int32_t>(counted);
+    if (!takeIndices(s.reader, record, n, kind, declared->value_type, vertexCount, result)) return false;
     if (s.facesRead == s.faceCapacity && !makeRoom(s.faces, s.faceCapacity, count))
       return fail(result, MeshImportFault::OutOfMemory);
-    s.faces[s.facesRead++] = MeshFace{static_cast<uint8_t>(record.count), record.indices};
-    face.record.indices = nullptr;
+    s.faces[s.facesRead++] = MeshFace{static_cast<uint8_t>(n), static_cast<int32_t *>(record.items)};
+    record.items = nullptr;
   }
   return true;
 }
@@ -194,6 +271,7 @@ bool checkHeader(ImportState &s, const MeshImportOptions &options, int &vertexEl
     if (element->record_count < 0) {
       result->element = element->element_name;
       result->value = element->record_count;
+      result->beyondRange = element->record_count == INT32_MIN;  // a header count saturates there
       return fail(result, MeshImportFault::NegativeCount);
     }
     if (vertexElement < 0 && ply_same_text(s.names[i], "vertex")) vertexElement = i;
@@ -205,8 +283,18 @@ bool checkHeader(ImportState &s, const MeshImportOptions &options, int &vertexEl
   PlyElementDesc *face = s.reader->elements[faceElement];
   if (vertex->record_count > options.maxVertices) {
     result->value = vertex->record_count;
+    result->beyondRange = vertex->record_count == INT32_MAX;  // a header count saturates there
     result->limit = options.maxVertices;
     return fail(result, MeshImportFault::TooManyVertices);
+  }
+  if (options.userFile) {
+    for (const PlyPropertyDesc &wanted : kVertexProperties) {
+      int index = -1;
+      if (ply_lookup_property(vertex, wanted.property_name, &index) == nullptr) {
+        result->property = wanted.property_name;
+        return fail(result, MeshImportFault::NoCoordinate);
+      }
+    }
   }
   indexList = indexListName(face);
   if (indexList == nullptr && face->record_count > 0) return fail(result, MeshImportFault::NoIndexList);
@@ -218,6 +306,66 @@ bool checkHeader(ImportState &s, const MeshImportOptions &options, int &vertexEl
   return true;
 }
 
+// What a mesh from the user must be besides what every import checks: finite
+// coordinates in a bounding box the view can be fitted to (its largest side, and
+// the scale that fits it, are finite), and a face to draw.
+bool checkUserMesh(const ImportState &s, MeshImportResult *result) {
+  float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  for (int32_t v = 0; v < s.vertexCount; ++v) {
+    const float p[3] = {s.vertices[v].x, s.vertices[v].y, s.vertices[v].z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!std::isfinite(p[axis])) {
+        result->face = v;
+        return fail(result, MeshImportFault::NonFiniteCoordinate);
+      }
+      if (v == 0 || p[axis] < low[axis]) low[axis] = p[axis];
+      if (v == 0 || p[axis] > high[axis]) high[axis] = p[axis];
+    }
+  }
+  float side = 0.0f;
+  for (int axis = 0; axis < 3; ++axis) side = std::fmax(side, high[axis] - low[axis]);
+  if (!std::isfinite(side) || (side > 0.0f && !std::isfinite(1.0f / side))) {
+    result->number = side;
+    return fail(result, MeshImportFault::ExtentUnscalable);
+  }
+  if (s.facesRead == 0) return fail(result, MeshImportFault::NoFaces);
+  return true;
+}
+
+// The reader's failure inside the body, told with where it came: a file that
+// ends inside an element says which, and after how many of its records.
+bool readerFailed(const ImportState &s, const PlyFailure &failure, MeshImportResult *result) {
+  result->message = failure.what();
+  result->value = failure.exit_code();
+  if (s.element < 0) return fail(result, MeshImportFault::ReaderFailed);
+  const PlyElementDesc *element = s.reader->elements[s.element];
+  result->element = element->element_name;
+  result->face = s.recordsRead;
+  result->limit = element->record_count;
+  return fail(result, failure.file_ended() ? MeshImportFault::FileEnded : MeshImportFault::ReaderFailed);
+}
+
+bool readBody(ImportState &s, int vertexElement, int faceElement, char *indexList, MeshImportResult *result) {
+  // The body holds the elements in header order: every element up to the later
+  // of the two is read, those the mesh does not use only to get past them.
+  int32_t nVertices = s.reader->elements[vertexElement]->record_count;
+  int32_t nFaces = s.reader->elements[faceElement]->record_count;
+  int last = vertexElement > faceElement ? vertexElement : faceElement;
+  for (int i = 0; i <= last; ++i) {
+    s.element = i;
+    s.recordsRead = 0;
+    if (i == vertexElement) {
+      if (!readVertices(s, s.names[i], nVertices, result)) return false;
+    } else if (i == faceElement && indexList != nullptr) {
+      if (!readFaces(s, s.names[i], indexList, nFaces, nVertices, result)) return false;
+    } else {
+      skipElement(s, s.reader->elements[i]);
+    }
+  }
+  s.element = -1;
+  return true;
+}
+
 bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
                 int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   ImportState s;
@@ -225,25 +373,19 @@ bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, M
   if (s.stream == nullptr)
     return fail(result,
                 meshPathIsDirectory(path) ? MeshImportFault::IsDirectory : MeshImportFault::CannotOpen);
-  s.reader = ply_open_header(s.stream, &s.nameCount, &s.names);
-  if (s.reader == nullptr) return fail(result, MeshImportFault::HeaderRejected);
-  int vertexElement = -1, faceElement = -1;
+  PlyReadOptions reading;
+  reading.report_failures = options.reportReaderFailures;
+  reading.line_limit = options.lineLimit;
   char *indexList = nullptr;
-  if (!checkHeader(s, options, vertexElement, faceElement, indexList, result)) return false;
-
-  // The body holds the elements in header order: every element up to the later
-  // of the two is read, those the mesh does not use only to get past them.
-  int32_t nVertices = s.reader->elements[vertexElement]->record_count;
-  int32_t nFaces = s.reader->elements[faceElement]->record_count;
-  int last = vertexElement > faceElement ? vertexElement : faceElement;
-  for (int i = 0; i <= last; ++i) {
-    if (i == vertexElement) {
-      if (!readVertices(s, s.names[i], nVertices, result)) return false;
-    } else if (i == faceElement && indexList != nullptr) {
-      if (!readFaces(s, s.names[i], indexList, nFaces, nVertices, result)) return false;
-    } else {
-      skipElement(s.reader, s.reader->elements[i]);
-    }
+  try {
+    s.reader = ply_open_header(s.stream, &s.nameCount, &s.names, reading);
+    if (s.reader == nullptr) return fail(result, MeshImportFault::HeaderRejected);
+    int vertexElement = -1, faceElement = -1;
+    if (!checkHeader(s, options, vertexElement, faceElement, indexList, result)) return false;
+    if (!readBody(s, vertexElement, faceElement, indexList, result)) return false;
+  } catch (const PlyFailure &failure) {
+    // Only a reader that reports its failures throws; what it held is released.
+    return readerFailed(s, failure, result);
   }
   // Empty arrays are still arrays of their own.
   if (s.vertices == nullptr && !makeRoom(s.vertices, s.vertexCapacity, 1))
@@ -251,6 +393,7 @@ bool importFile(const char *path, MeshVertex **vertices, int32_t *vertexCount, M
   if (s.faces == nullptr && !makeRoom(s.faces, s.faceCapacity, 1))
     return fail(result, MeshImportFault::OutOfMemory);
 
+  if (options.userFile && !checkUserMesh(s, result)) return false;
   computeVertexNormals(s.facesRead, s.vertices, s.vertexCount, s.faces);
 
   result->indexProperty = indexList != nullptr ? indexList : "";
@@ -274,17 +417,16 @@ void freeMeshArrays(MeshVertex *vertices, MeshFace *faces, int32_t faceCount) {
 bool importPlyMeshExplained(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
                             int32_t *faceCount, MeshImportResult *result, const MeshImportOptions &options) {
   *result = MeshImportResult{};
-  if (!options.reportReaderFailures)
-    return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
-  PlyReportFailures reported;
-  try {
-    return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
-  } catch (const PlyFailure &failure) {
-    // Everything the import held was released on the way out.
-    result->message = failure.what();
-    result->value = failure.exit_code();
-    return fail(result, MeshImportFault::ReaderFailed);
-  }
+  return importFile(path, vertices, vertexCount, faces, faceCount, result, options);
+}
+
+MeshImportOptions userFileImportOptions(int32_t maxVertices) {
+  MeshImportOptions options;
+  options.maxVertices = maxVertices;
+  options.reportReaderFailures = true;
+  options.lineLimit = kUserLineLimit;
+  options.userFile = true;
+  return options;
 }
 
 bool importPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
@@ -295,14 +437,47 @@ bool importPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount
 
 bool tryImportPlyMesh(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,
                       int32_t *faceCount, std::string *reason, int32_t maxVertices) {
-  MeshImportOptions options;
-  options.maxVertices = maxVertices;
-  options.reportReaderFailures = true;
+  const MeshImportOptions options = userFileImportOptions(maxVertices);
   MeshImportResult result;
   if (importPlyMeshExplained(path, vertices, vertexCount, faces, faceCount, &result, options)) return true;
   *reason = describeMeshImportFault(result);
   return false;
 }
+
+namespace {
+
+// A number as the file holds it: whole numbers in full ("4000000000"), others as
+// %g ("2.5", "nan"); one read at a limit of its range says it may lie beyond.
+std::string fileNumber(double value, bool beyondRange) {
+  char text[64];
+  if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 1e18)
+    std::snprintf(text, sizeof text, "%.0f", value);
+  else
+    std::snprintf(text, sizeof text, "%g", value);
+  std::string out = text;
+  if (beyondRange) out += value < 0 ? " or less" : " or more";
+  return out;
+}
+
+std::string numberOf(const MeshImportResult &r) {
+  return r.numeric ? fileNumber(r.number, r.beyondRange) : fileNumber(static_cast<double>(r.value), r.beyondRange);
+}
+
+// "vertices", "faces", or the records of another element.
+std::string recordsOf(const std::string &element, std::string *one) {
+  if (element == "vertex") {
+    *one = "vertex";
+    return "its vertices";
+  }
+  if (element == "face") {
+    *one = "face";
+    return "its faces";
+  }
+  *one = "record";
+  return "element \"" + element + "\"";
+}
+
+}  // namespace
 
 std::string describeMeshImportFault(const MeshImportResult &r) {
   switch (r.fault) {
@@ -315,26 +490,47 @@ std::string describeMeshImportFault(const MeshImportResult &r) {
     case MeshImportFault::NoIndexList:
       return "the \"face\" element has no \"vertex_indices\" (or \"vertex_index\") list";
     case MeshImportFault::NegativeCount:
-      return "element \"" + r.element + "\" has a negative count, " + std::to_string(r.value);
+      return "element \"" + r.element + "\" has a negative count, " + numberOf(r);
     case MeshImportFault::TooManyVertices:
       if (r.limit == kMaxMeshVertices)
-        return std::to_string(r.value) + " vertices, more than the 65536 that 16-bit indices reach";
-      return std::to_string(r.value) + " vertices, more than the " + std::to_string(r.limit) + " taken here";
+        return numberOf(r) + " vertices, more than the 65536 that 16-bit indices reach";
+      return numberOf(r) + " vertices, more than the " + std::to_string(r.limit) + " taken here";
     case MeshImportFault::TooFewIndices:
-      return "face " + std::to_string(r.face) + " has " + std::to_string(r.value) + " indices, fewer than 3";
+      return "face " + std::to_string(r.face) + " has " + numberOf(r) + " indices, fewer than 3";
     case MeshImportFault::TooManyIndices:
-      return "face " + std::to_string(r.face) + " has " + std::to_string(r.value) + " indices, more than 255";
+      return "face " + std::to_string(r.face) + " has " + numberOf(r) + " indices, more than 255";
     case MeshImportFault::IndexOutOfRange:
       if (r.vertexCount == 0)
-        return "face " + std::to_string(r.face) + " has index " + std::to_string(r.value) +
-               ", but there are no vertices";
-      return "face " + std::to_string(r.face) + " has index " + std::to_string(r.value) + ", outside 0.." +
+        return "face " + std::to_string(r.face) + " has index " + numberOf(r) + ", but there are no vertices";
+      return "face " + std::to_string(r.face) + " has index " + numberOf(r) + ", outside 0.." +
              std::to_string(r.vertexCount - 1);
     case MeshImportFault::WrongPropertyKind:
       return "property \"" + r.property + "\" of element \"" + r.element + "\" is " +
              (r.element == "face" ? "a scalar, not a list of indices" : "a list, not a scalar coordinate");
     case MeshImportFault::OutOfMemory: return "not enough memory for the mesh arrays";
-    case MeshImportFault::ReaderFailed: return r.message;
+    case MeshImportFault::ReaderFailed:
+      if (r.element.empty()) return r.message;
+      {
+        std::string one;
+        recordsOf(r.element, &one);
+        return r.message + " (reading " + one + " " + std::to_string(r.face) + ")";
+      }
+    case MeshImportFault::FileEnded: {
+      std::string one;
+      std::string where = recordsOf(r.element, &one);
+      return "the file ends inside " + where + ", after " + one + " " + std::to_string(r.face) + " of " +
+             std::to_string(r.limit);
+    }
+    case MeshImportFault::NoCoordinate:
+      return "the \"vertex\" element has no \"" + r.property + "\" coordinate";
+    case MeshImportFault::NonFiniteCoordinate:
+      return "vertex " + std::to_string(r.face) + " has a coordinate that is not a finite number";
+    case MeshImportFault::ExtentUnscalable:
+      if (!std::isfinite(r.number))
+        return "the coordinates span more than single precision holds, so the mesh cannot be fitted to the view";
+      return "the coordinates span only " + fileNumber(r.number, false) +
+             ", too little for the mesh to be fitted to the view";
+    case MeshImportFault::NoFaces: return "the mesh has no faces to draw";
   }
   return "unknown fault";
 }

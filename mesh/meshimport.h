@@ -39,6 +39,15 @@ void freeMeshArrays(MeshVertex *vertices, MeshFace *faces, int32_t faceCount);
 // The most vertices the catalogue takes: indices 0..65535 of a 16-bit index buffer.
 constexpr int32_t kMaxMeshVertices = 65536;
 
+// The most vertices a user's mesh takes where no device says otherwise: what
+// Direct3D 9 devices commonly index with 32-bit indices (MaxVertexIndex 0xFFFFFF).
+constexpr int32_t kCommonDeviceVertices = 16777216;
+
+// How long a header of a file the user hands over may be (and any one record
+// line of its ascii body): real headers take a few kilobytes; /dev/zero, or a
+// file of zeros, is refused after this much instead of being read to its end.
+constexpr size_t kUserLineLimit = size_t{1} << 20;  // 1 MiB
+
 // Why an import failed, for tools that explain it.
 enum class MeshImportFault {
   None,
@@ -55,7 +64,14 @@ enum class MeshImportFault {
   IndexOutOfRange,    // face, value: the index; vertexCount
   WrongPropertyKind,  // element, property: a coordinate declared as a list or the indices as a scalar
   OutOfMemory,
-  ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit code
+  ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit code;
+                 // element and face: the record it was reading, when it was reading one
+  FileEnded,     // element: the one the file ends in; face: the records read whole; limit: its count
+  // A file the user hands over (MeshImportOptions::userFile) is also refused for:
+  NoCoordinate,        // property: the coordinate the "vertex" element does not declare
+  NonFiniteCoordinate,  // face: the vertex
+  ExtentUnscalable,     // number: the bounding box's largest side, too wide or too small to fit to the view
+  NoFaces,              // no face gives a triangle to draw
 };
 
 struct MeshImportResult {
@@ -66,6 +82,11 @@ struct MeshImportResult {
   std::string indexProperty;  // on success: the face list the indices came from
   int32_t face = 0;
   int64_t value = 0;
+  double number = 0;  // a face's index count, or an index, as the file holds it (see `value` otherwise)
+  bool numeric = false;  // the fault's number is `number`
+  // The file's number lies beyond the range it was read into (an ascii word past
+  // the 32-bit limits, a header count past 2147483647): the value is that limit.
+  bool beyondRange = false;
   int32_t vertexCount = 0;
   int64_t limit = 0;
 };
@@ -76,9 +97,21 @@ struct MeshImportOptions {
   // More vertices are refused; a caller that draws with 32-bit indices may raise it.
   int32_t maxVertices = kMaxMeshVertices;
   // True: a damaged body (anything the reader would end the process for) fails
-  // the import as ReaderFailed, everything released, instead of ending the process.
+  // the import as ReaderFailed or FileEnded, everything released, instead of
+  // ending the process.
   bool reportReaderFailures = false;
+  // Not zero: a header that has not ended within this many bytes is refused, as is
+  // an ascii record line longer than that. Zero: lines of any length.
+  size_t lineLimit = 0;
+  // A file the user hands over: the "vertex" element must declare x, y and z, the
+  // coordinates must be finite and their bounding box one the view can be fitted
+  // to, and some face must give a triangle.
+  bool userFile = false;
 };
+
+// The options for a file the user hands over: failures reported, lines bounded
+// by kUserLineLimit, the user-file checks on, at most `maxVertices` vertices.
+MeshImportOptions userFileImportOptions(int32_t maxVertices);
 
 // importPlyMesh with the reason for a failure.
 bool importPlyMeshExplained(const char *path, MeshVertex **vertices, int32_t *vertexCount, MeshFace **faces,

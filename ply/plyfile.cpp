@@ -15,6 +15,22 @@
 // count can wrap an allocation on a 32-bit host; a list that cannot fit in what
 // is left of its line (ascii) or of a regular file (binary) ends as the short
 // read it would become, before its block is allocated.
+//
+// Sections, each under a "// ====" banner:
+//    1. Failures          thrown inside, printed or handed on by the operation called
+//    2. The stdio seam    the one place that knows a C library's FILE internals
+//    3. Allocation
+//    4. Texts and types
+//    5. Line reading      ply_split_line and the shared line buffers
+//    6. Header            ply_open_header, layouts and selection
+//    7. Items             the three values of an item and what each type keeps
+//    8. Ascii items       get_ascii_item, integers and atof
+//    9. Binary items      get_binary_item
+//   10. Records           list blocks
+//   11. Plans             how an element's records are read, checked per record
+//   12. Reader state      what a reader keeps in its own block
+//   13. Ascii records     ply_read_ascii_record
+//   14. Binary records    ply_read_binary_record, ply_get_element
 
 // 64-bit file offsets on 32-bit POSIX hosts, for the length of large files.
 #define _FILE_OFFSET_BITS 64
@@ -26,6 +42,7 @@
 #include <sys/types.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -34,6 +51,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 const char *const ply_type_name_table[9] = {
     "invalid", "char", "short", "int", "uchar", "ushort", "uint", "float", "double",
@@ -43,23 +61,19 @@ const int ply_type_size_table[9] = {0, 1, 2, 4, 1, 2, 4, 4, 8};
 PlyEncoding ply_host_encoding = static_cast<PlyEncoding>(0);
 bool ply_sizes_verified = false;
 
-// ---------------------------------------------------------------------------
-// Failures: printed with their exit, or, inside a PlyReportFailures, thrown.
+// ===========================================================================
+// 1. Failures. Every failure inside the reader is thrown as a PlyFailure; the
+// operation the caller called (ply_run) either hands it on, when the reader it
+// works for reports its failures, or prints it and ends the process. No mode is
+// kept anywhere else: it travels with the reader, or with the call.
 
-static int ply_report_depth = 0;
-
-PlyFailure::PlyFailure(int exit_code, const char *message) noexcept : exit_code_(exit_code) {
+PlyFailure::PlyFailure(int exit_code, const char *message, bool file_ended) noexcept
+    : exit_code_(exit_code), file_ended_(file_ended) {
   std::snprintf(message_, sizeof message_, "%s", message);
 }
 
-PlyReportFailures::PlyReportFailures() noexcept { ++ply_report_depth; }
-PlyReportFailures::~PlyReportFailures() { --ply_report_depth; }
-
-// Ends the process with the message (its line feed added), or reports it.
-[[noreturn]] static void ply_fail(int code, const char *message) {
-  if (ply_report_depth > 0) throw PlyFailure(code, message);
-  std::fprintf(stderr, "%s\n", message);
-  std::exit(code);
+[[noreturn]] static void ply_fail(int code, const char *message, bool file_ended = false) {
+  throw PlyFailure(code, message, file_ended);
 }
 
 [[gnu::format(printf, 2, 3)]] [[noreturn]] static void ply_failf(int code, const char *format, ...) {
@@ -71,10 +85,34 @@ PlyReportFailures::~PlyReportFailures() { --ply_report_depth; }
   ply_fail(code, message);
 }
 
-// ---------------------------------------------------------------------------
-// Host stdio without per-call locking (the reader is single-threaded by
-// contract), and the length of a regular file. These are the reader's only host
-// differences.
+// Runs one operation of the reader. A failure inside it reaches the caller when
+// `report` is set; otherwise it is printed (its line feed added) and ends the
+// process with its exit code.
+template <typename Body>
+static inline auto ply_run(bool report, Body &&body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const PlyFailure &failure) {
+    if (report) throw;
+    std::fprintf(stderr, "%s\n", failure.what());
+    std::exit(failure.exit_code());
+  }
+}
+
+// ===========================================================================
+// 2. The stdio seam: the reader's only host differences. Stdio without per-call
+// locking (the reader is single-threaded by contract), and, where the C library
+// is glibc, the bytes its FILE has read ahead (_IO_read_ptr .. _IO_read_end),
+// which the reader takes straight from the buffer as getc_unlocked does one byte
+// at a time. Everywhere else (and with GLINTWORK_PLY_PORTABLE_STDIO, which the
+// tests build as well) ply_buffered() is 0 and every byte goes through fread
+// and getc: the same results, by the portable path.
+
+#if defined(__GLIBC__) && !defined(GLINTWORK_PLY_PORTABLE_STDIO)
+#define PLY_STDIO_BUFFER 1
+#else
+#define PLY_STDIO_BUFFER 0
+#endif
 
 static inline int ply_getc(FILE *stream) {
 #if defined(_WIN32)
@@ -87,17 +125,15 @@ static inline int ply_getc(FILE *stream) {
 static inline size_t ply_read_bytes(void *buffer, size_t size, FILE *stream) {
 #if defined(_MSC_VER)
   return _fread_nolock(buffer, 1, size, stream);
-#elif defined(__GLIBC__)
+#elif PLY_STDIO_BUFFER
   return fread_unlocked(buffer, 1, size, stream);
 #else
   return fread(buffer, 1, size, stream);
 #endif
 }
 
-#if defined(__GLIBC__)
-// The bytes stdio has read ahead of the stream's position, and taking them: what
-// getc_unlocked does one byte at a time, and fread does for a request the buffer
-// holds.
+#if PLY_STDIO_BUFFER
+// The bytes stdio has read ahead of the stream's position, and taking them.
 static inline size_t ply_buffered(const FILE *stream) {
   ptrdiff_t have = stream->_IO_read_end - stream->_IO_read_ptr;
   return have > 0 ? static_cast<size_t>(have) : 0;
@@ -163,8 +199,8 @@ static int64_t ply_bytes_left(FILE *stream) {
   return size > position ? size - position : 0;
 }
 
-// ---------------------------------------------------------------------------
-// Allocation: every failure reports the requesting line and the name of its
+// ===========================================================================
+// 3. Allocation: every failure reports the requesting line and the name of its
 // source file, then ends the process (or is reported), so no caller ever goes
 // on with a null block.
 
@@ -175,10 +211,14 @@ static int64_t ply_bytes_left(FILE *stream) {
   ply_failf(1, "Memory allocation bombed on line %d in %s", line, name);
 }
 
-void *ply_checked_alloc(size_t size, int line, const char *file) {
+static void *ply_alloc(size_t size, int line = __builtin_LINE(), const char *file = __builtin_FILE()) {
   void *block = std::malloc(size);
   if (block == nullptr && size != 0) ply_allocation_failed(line, file);
   return block;
+}
+
+void *ply_checked_alloc(size_t size, int line, const char *file) {
+  return ply_run(false, [&] { return ply_alloc(size, line, file); });
 }
 
 static void *ply_checked_realloc(void *block, size_t size, int line = __builtin_LINE(),
@@ -207,10 +247,10 @@ static inline size_t ply_array_bytes(uint64_t count, size_t size, int line = __b
 }
 
 static double ply_atof(const char *word, size_t length);
-[[noreturn]] static void ply_fread_failed();
+[[noreturn]] static void ply_fread_failed(bool file_ended = true);
 
-// ---------------------------------------------------------------------------
-// Texts and types
+// ===========================================================================
+// 4. Texts and types
 
 int ply_same_text(const char *a, const char *b) { return std::strcmp(a, b) == 0 ? 1 : 0; }
 
@@ -220,7 +260,7 @@ PlyValueType ply_type_code(const char *name) {
   return PlyValueType::Invalid;
 }
 
-void ply_verify_type_sizes() {
+static void ply_check_type_sizes() {
   const int host_sizes[9] = {0,
                              static_cast<int>(sizeof(char)),
                              static_cast<int>(sizeof(short)),
@@ -230,14 +270,13 @@ void ply_verify_type_sizes() {
                              static_cast<int>(sizeof(unsigned int)),
                              static_cast<int>(sizeof(float)),
                              static_cast<int>(sizeof(double))};
-  for (int code = 1; code <= 8; ++code) {
-    if (ply_type_size_table[code] != host_sizes[code]) {
-      if (ply_report_depth == 0) std::fputs("ply: Type sizes do not match built-in types\n", stderr);
-      ply_fail(1, ply_report_depth == 0 ? "ply: Exiting..." : "ply: Type sizes do not match built-in types");
-    }
-  }
+  for (int code = 1; code <= 8; ++code)
+    if (ply_type_size_table[code] != host_sizes[code])
+      ply_fail(1, "ply: Type sizes do not match built-in types\nply: Exiting...");
   ply_sizes_verified = true;
 }
+
+void ply_verify_type_sizes() { ply_run(false, ply_check_type_sizes); }
 
 static inline bool ply_valid_type(PlyValueType type) {
   int code = static_cast<int>(type);
@@ -246,17 +285,38 @@ static inline bool ply_valid_type(PlyValueType type) {
 
 static inline int ply_code(PlyValueType type) { return static_cast<int>(type); }
 
-// ---------------------------------------------------------------------------
-// Line reading. ply_line_buffer holds the current line, tabs turned to blanks and
-// ended by a NUL where the text ends (at its LF, CR or first NUL byte); words are
-// cut in it in place. ply_line_copy keeps the text before cutting. Both buffers,
-// and the word arrays, grow by doubling.
+// ===========================================================================
+// 5. Line reading. ply_line_buffer holds the current line, tabs turned to blanks
+// and ended by a NUL where the text ends (at its LF, CR or first NUL byte); words
+// are cut in it in place. ply_line_copy keeps the text before cutting. Both
+// buffers, and the word arrays, grow by doubling. These buffers are the one
+// state all readers share; how lines are taken from a stream is the reader's own
+// (PlyLineSource).
 
 static char *ply_line_buffer = nullptr;
 static size_t ply_line_capacity = 0;
-static size_t ply_line_length = 0;  // of the current line's text
+static size_t ply_line_length = 0;         // of the current line's text
+static bool ply_line_cut_at_nul = false;  // the current line's text ended at a NUL byte
 static char *ply_line_copy = nullptr;
 static size_t ply_line_copy_capacity = 0;
+
+// Line buffers above this size are given back once the reader that grew them is
+// done (or refused its file), so that one long line does not hold its memory.
+constexpr size_t kKeptLineCapacity = size_t{1} << 16;
+
+static void ply_trim_line_buffers() {
+  if (ply_line_capacity > kKeptLineCapacity) {
+    std::free(ply_line_buffer);
+    ply_line_buffer = nullptr;
+    ply_line_capacity = 0;
+    ply_line_length = 0;
+  }
+  if (ply_line_copy_capacity > kKeptLineCapacity) {
+    std::free(ply_line_copy);
+    ply_line_copy = nullptr;
+    ply_line_copy_capacity = 0;
+  }
+}
 
 static void ply_grow_line_buffer(size_t needed) {
   size_t capacity = ply_line_capacity ? ply_line_capacity : 4096;
@@ -268,25 +328,43 @@ static void ply_grow_line_buffer(size_t needed) {
   ply_line_capacity = capacity;
 }
 
-// Reads the next line into ply_line_buffer and yields false at end of file. The
-// text stops at the first LF, CR or NUL, tabs turned to blanks. After an LF the
-// stream stands behind it; after a CR behind it and one LF that follows at once.
-// A NUL ends the text, but the line (and so what is consumed) still runs to the
-// LF. This reads byte by byte; ply_read_line takes a faster way where it can.
-static bool ply_read_line_bytewise(FILE *stream) {
+// How one reader takes lines from its stream.
+struct PlyLineSource {
+  // A regular file read through stdio's own buffer: a line is taken whole where
+  // the buffer holds it, else by getdelim. After one lone CR (whose following
+  // bytes are given back by fseek) lines are read byte by byte.
+  bool whole_lines = false;
+  // The most bytes the next line may take, terminator included.
+  size_t budget = SIZE_MAX;
+};
+
+enum class PlyLine { Read, End, TooLong };
+
+// Reads the next line into ply_line_buffer. The text stops at the first LF, CR or
+// NUL, tabs turned to blanks. After an LF the stream stands behind it; after a CR
+// behind it and one LF that follows at once. A NUL ends the text, but the line
+// (and so what is consumed) still runs to the LF. `taken` receives the bytes
+// consumed; a line that would take more than `budget` stops there as TooLong.
+// This reads byte by byte; ply_read_line takes a faster way where it can.
+static PlyLine ply_read_line_bytewise(FILE *stream, size_t budget, size_t &taken) {
   if (ply_line_capacity == 0) ply_grow_line_buffer(1);
   // Kept in locals: stores through the buffer could otherwise alias the globals.
   char *buffer = ply_line_buffer;
   size_t capacity = ply_line_capacity;
   size_t length = 0;
   bool consumed = false;  // a byte other than text: a terminator, a NUL, a control byte
+  taken = 0;
   int c;
   for (;;) {
     c = ply_getc(stream);
     if (c <= '\r') {
-      if (c == EOF || c == '\n' || c == '\r' || c == '\0') break;
+      if (c == EOF) break;
+      if (++taken > budget) return PlyLine::TooLong;
+      if (c == '\n' || c == '\r' || c == '\0') break;
       consumed = true;
       if (c == '\t') c = ' ';
+    } else if (++taken > budget) {
+      return PlyLine::TooLong;
     }
     if (length + 1 >= capacity) {
       ply_grow_line_buffer(length + 2);
@@ -295,20 +373,27 @@ static bool ply_read_line_bytewise(FILE *stream) {
     }
     buffer[length++] = static_cast<char>(c);
   }
-  if (c == EOF && length == 0 && !consumed) return false;
+  if (c == EOF && length == 0 && !consumed) return PlyLine::End;
   buffer[length] = '\0';
   ply_line_length = length;
+  ply_line_cut_at_nul = c == '\0';
   if (c == '\r') {
     int next = ply_getc(stream);
-    if (next != '\n' && next != EOF) std::ungetc(next, stream);
+    if (next == '\n')
+      ++taken;
+    else if (next != EOF)
+      std::ungetc(next, stream);
   } else if (c == '\0') {
     // The text ends here; the line, and what is consumed, runs on to its LF.
-    do c = ply_getc(stream);
-    while (c != '\n' && c != EOF);
+    do {
+      c = ply_getc(stream);
+      if (c != EOF && ++taken > budget) return PlyLine::TooLong;
+    } while (c != '\n' && c != EOF);
   }
-  return true;
+  return PlyLine::Read;
 }
 
+#if PLY_STDIO_BUFFER
 // Whether any of the bytes is below 14: a NUL, a tab or a line terminator, or
 // (harmlessly) another control byte. Eight at a time.
 static inline bool ply_has_control_byte(const char *text, size_t length) {
@@ -330,26 +415,14 @@ static inline bool ply_has_control_byte(const char *text, size_t length) {
   return found != 0;
 }
 
-#if defined(__GLIBC__)
-// The stream of the reader opened last, while it is read by whole lines: getdelim
-// finds the LF in stdio's buffer at once. It must be a regular file, because a
-// lone CR ends a line before its LF and the bytes after it are then given back
-// (fseek); after one lone CR the stream is read byte by byte.
-static FILE *ply_bulk_stream = nullptr;
-
-static void ply_choose_line_reading(FILE *stream) {
+static bool ply_is_regular(FILE *stream) {
   int descriptor = fileno(stream);
   struct stat status;
-  bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  ply_bulk_stream = regular ? stream : nullptr;
+  return descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-static void ply_forget_line_reading(FILE *stream) {
-  if (ply_bulk_stream == stream) ply_bulk_stream = nullptr;
-}
-
-static bool ply_read_line(FILE *stream) {
-  if (stream != ply_bulk_stream) return ply_read_line_bytewise(stream);
+static PlyLine ply_read_line(FILE *stream, PlyLineSource &source, size_t &taken) {
+  if (!source.whole_lines) return ply_read_line_bytewise(stream, source.budget, taken);
   size_t consumed;
   const char *start = ply_buffer_start(stream);
   size_t have = ply_buffered(stream);
@@ -357,6 +430,7 @@ static bool ply_read_line(FILE *stream) {
   if (lf != nullptr) {
     // The whole line is in stdio's buffer already: copied as getdelim would.
     consumed = static_cast<size_t>(static_cast<const char *>(lf) - start) + 1;
+    if (consumed > source.budget) return PlyLine::TooLong;
     if (consumed >= ply_line_capacity) ply_grow_line_buffer(consumed + 1);
     std::memcpy(ply_line_buffer, start, consumed);
     ply_line_buffer[consumed] = '\0';
@@ -365,18 +439,24 @@ static bool ply_read_line(FILE *stream) {
       // The usual line: no NUL, CR or tab before its LF.
       ply_line_buffer[consumed - 1] = '\0';
       ply_line_length = consumed - 1;
-      return true;
+      ply_line_cut_at_nul = false;
+      taken = consumed;
+      return PlyLine::Read;
     }
+  } else if (source.budget != SIZE_MAX) {
+    // A bounded line that stdio does not hold whole: getdelim would take all of it.
+    return ply_read_line_bytewise(stream, source.budget, taken);
   } else {
     ssize_t read = getdelim(&ply_line_buffer, &ply_line_capacity, '\n', stream);
     if (read < 0) {
       if (errno == ENOMEM || errno == EOVERFLOW) ply_allocation_failed(__LINE__, __FILE__);
-      return false;
+      return PlyLine::End;
     }
     consumed = static_cast<size_t>(read);
   }
   char *line = ply_line_buffer;
   size_t length = std::strlen(line);  // the text ends at a NUL
+  ply_line_cut_at_nul = length < consumed;
   if (length == consumed && length > 0 && line[length - 1] == '\n') --length;
   if (void *cr = std::memchr(line, '\r', length)) {
     size_t at = static_cast<size_t>(static_cast<char *>(cr) - line);
@@ -384,22 +464,26 @@ static bool ply_read_line(FILE *stream) {
     if (after < consumed && line[after] == '\n') ++after;
     if (after < consumed) {
       // A lone CR: the line ends there, and the stream gives back what follows.
-      if (std::fseek(stream, -static_cast<long>(consumed - after), SEEK_CUR) != 0) ply_fread_failed();
-      ply_bulk_stream = nullptr;
+      if (std::fseek(stream, -static_cast<long>(consumed - after), SEEK_CUR) != 0) ply_fread_failed(false);
+      source.whole_lines = false;
+      consumed = after;
     }
     length = at;
+    ply_line_cut_at_nul = false;
   }
   line[length] = '\0';
   for (char *tab = static_cast<char *>(std::memchr(line, '\t', length)); tab != nullptr;
        tab = static_cast<char *>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - line))))
     *tab = ' ';
   ply_line_length = length;
-  return true;
+  taken = consumed;
+  return PlyLine::Read;
 }
 #else
-static void ply_choose_line_reading(FILE *) {}
-static void ply_forget_line_reading(FILE *) {}
-static bool ply_read_line(FILE *stream) { return ply_read_line_bytewise(stream); }
+static bool ply_is_regular(FILE *) { return false; }
+static PlyLine ply_read_line(FILE *stream, PlyLineSource &source, size_t &taken) {
+  return ply_read_line_bytewise(stream, source.budget, taken);
+}
 #endif
 
 // Doubles a word array; on a failure the array is released before it is reported.
@@ -414,12 +498,19 @@ static char **ply_grow_words(char **words, size_t &capacity) {
   return static_cast<char **>(block);
 }
 
-char **ply_split_line(FILE *stream, int *word_count, char **line_copy) {
-  if (!ply_read_line(stream)) {
+// ply_split_line for one reader's lines: null at end of file, and also (with
+// `status` TooLong) for a line beyond the source's budget, which is then lowered
+// by what the line took.
+static char **ply_split(FILE *stream, PlyLineSource &source, int *word_count, char **line_copy,
+                        PlyLine *status) {
+  size_t taken = 0;
+  *status = ply_read_line(stream, source, taken);
+  if (*status != PlyLine::Read) {
     *word_count = 0;
     *line_copy = nullptr;
     return nullptr;
   }
+  if (source.budget != SIZE_MAX) source.budget -= taken;
   size_t size = ply_line_length + 1;
   if (size > ply_line_copy_capacity) {
     ply_line_copy = static_cast<char *>(ply_checked_realloc(ply_line_copy, size));
@@ -429,7 +520,7 @@ char **ply_split_line(FILE *stream, int *word_count, char **line_copy) {
 
   // Room for 10 words, doubled whenever it is full.
   size_t capacity = 10;
-  char **words = static_cast<char **>(ply_checked_alloc(capacity * sizeof(char *)));
+  char **words = static_cast<char **>(ply_alloc(capacity * sizeof(char *)));
   size_t count = 0;
   char *p = ply_line_buffer;
   for (;;) {
@@ -450,8 +541,24 @@ char **ply_split_line(FILE *stream, int *word_count, char **line_copy) {
   return words;
 }
 
-// ---------------------------------------------------------------------------
-// Header
+char **ply_split_line(FILE *stream, int *word_count, char **line_copy) {
+  return ply_run(false, [&] {
+    PlyLineSource bytewise;
+    PlyLine status;
+    return ply_split(stream, bytewise, word_count, line_copy, &status);
+  });
+}
+
+// ===========================================================================
+// 6. Header
+
+// The reader's own state, kept in the reader's block (section 12).
+struct PlyReaderState;
+static PlyReader *ply_new_reader(FILE *stream, const PlyReadOptions &options);
+static PlyReader *ply_reserve_plans(PlyReader *reader);
+static PlyReaderState &ply_state(const PlyReader *reader);
+static PlyLineSource &ply_lines(const PlyReader *reader);
+static bool ply_reports(const PlyReader *reader);
 
 static void ply_release_element(PlyElementDesc *element) {
   for (int i = 0; i < element->property_count; ++i) {
@@ -466,14 +573,14 @@ static void ply_release_element(PlyElementDesc *element) {
 
 void ply_release_reader(PlyReader *reader) {
   if (reader == nullptr) return;
-  ply_forget_line_reading(reader->stream);
   for (int i = 0; i < reader->element_count; ++i) ply_release_element(reader->elements[i]);
   std::free(reader->elements);
   for (int i = 0; i < reader->comment_count; ++i) std::free(reader->comment_texts[i]);
   std::free(reader->comment_texts);
   for (int i = 0; i < reader->info_count; ++i) std::free(reader->info_texts[i]);
   std::free(reader->info_texts);
-  std::free(reader);
+  std::free(reader);  // and the state in its block
+  ply_trim_line_buffers();
 }
 
 // Makes room for one more entry in a description array, whose capacity is the
@@ -483,7 +590,7 @@ template <typename T>
 static void ply_reserve_entry(T **&array, int32_t count) {
   if (count == INT32_MAX) ply_allocation_failed(__LINE__, __FILE__);
   if (count == 0) {
-    array = static_cast<T **>(ply_checked_alloc(sizeof(T *)));
+    array = static_cast<T **>(ply_alloc(sizeof(T *)));
   } else if ((count & (count - 1)) == 0) {
     array = static_cast<T **>(
         ply_checked_realloc(array, ply_array_bytes(uint64_t{2} * static_cast<uint32_t>(count), sizeof(T *))));
@@ -494,23 +601,23 @@ static inline int32_t ply_atoi(const char *text);
 
 // Each new description joins the reader before anything else is allocated for
 // it, so that a failure part way leaves everything reachable for the release.
-int ply_declare_element(PlyReader *reader, char **words, int word_count) {
+static int ply_add_element(PlyReader *reader, char **words, int word_count) {
   if (word_count < 3) return 0;
   ply_reserve_entry(reader->elements, reader->element_count);
-  PlyElementDesc *element = static_cast<PlyElementDesc *>(ply_checked_alloc(sizeof(PlyElementDesc)));
+  PlyElementDesc *element = static_cast<PlyElementDesc *>(ply_alloc(sizeof(PlyElementDesc)));
   *element = PlyElementDesc{nullptr, ply_atoi(words[2]), 0, nullptr, nullptr};
   reader->elements[reader->element_count++] = element;
   element->element_name = ply_checked_strdup(words[1]);
   return 1;
 }
 
-int ply_declare_property(PlyReader *reader, char **words, int word_count) {
+static int ply_add_property(PlyReader *reader, char **words, int word_count) {
   if (reader->element_count == 0) return 0;
   bool list = word_count >= 2 && ply_same_text(words[1], "list");
   if (word_count < (list ? 5 : 3)) return 0;
   PlyElementDesc *element = reader->elements[reader->element_count - 1];
   ply_reserve_entry(element->properties, element->property_count);
-  PlyPropertyDesc *property = static_cast<PlyPropertyDesc *>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+  PlyPropertyDesc *property = static_cast<PlyPropertyDesc *>(ply_alloc(sizeof(PlyPropertyDesc)));
   if (list) {
     *property = PlyPropertyDesc{nullptr, ply_type_code(words[3]), PlyValueType::Invalid, 0,
                                 1,       ply_type_code(words[2]), PlyValueType::Invalid, 0};
@@ -529,12 +636,20 @@ static void ply_keep_text(char **&texts, int32_t &count, const char *text) {
   ++count;
 }
 
+int ply_declare_element(PlyReader *reader, char **words, int word_count) {
+  return ply_run(ply_reports(reader), [&] { return ply_add_element(reader, words, word_count); });
+}
+
+int ply_declare_property(PlyReader *reader, char **words, int word_count) {
+  return ply_run(ply_reports(reader), [&] { return ply_add_property(reader, words, word_count); });
+}
+
 void ply_keep_comment(PlyReader *reader, const char *text) {
-  ply_keep_text(reader->comment_texts, reader->comment_count, text);
+  ply_run(ply_reports(reader), [&] { ply_keep_text(reader->comment_texts, reader->comment_count, text); });
 }
 
 void ply_keep_info(PlyReader *reader, const char *text) {
-  ply_keep_text(reader->info_texts, reader->info_count, text);
+  ply_run(ply_reports(reader), [&] { ply_keep_text(reader->info_texts, reader->info_count, text); });
 }
 
 // The free text of a comment or obj_info line: the kept copy after the keyword
@@ -564,42 +679,46 @@ static bool ply_header_line(PlyReader *reader, char **words, int count, const ch
     reader->format_version = static_cast<float>(ply_atof(words[2], std::strlen(words[2])));
     have_format = true;
   } else if (ply_same_text(keyword, "element")) {
-    return ply_declare_element(reader, words, count) != 0;
+    return ply_add_element(reader, words, count) != 0;
   } else if (ply_same_text(keyword, "property")) {
-    return ply_declare_property(reader, words, count) != 0;
+    return ply_add_property(reader, words, count) != 0;
   } else if (ply_same_text(keyword, "comment")) {
-    ply_keep_comment(reader, ply_text_after_keyword(words, copy));
+    ply_keep_text(reader->comment_texts, reader->comment_count, ply_text_after_keyword(words, copy));
   } else if (ply_same_text(keyword, "obj_info")) {
-    ply_keep_info(reader, ply_text_after_keyword(words, copy));
+    ply_keep_text(reader->info_texts, reader->info_count, ply_text_after_keyword(words, copy));
   } else if (ply_same_text(keyword, "end_header")) {
     done = true;
   }
   return true;
 }
 
-// The header's lines after the first; false when they reject it.
-static bool ply_read_header_lines(PlyReader *reader, char **&words) {
+enum class PlyHeader { Accepted, Rejected, TooLong };
+
+// The header's lines after the first.
+static PlyHeader ply_read_header_lines(PlyReader *reader, char **&words) {
   bool have_format = false;
   for (;;) {
     int count = 0;
     char *copy = nullptr;
-    words = ply_split_line(reader->stream, &count, &copy);
+    PlyLine status;
+    words = ply_split(reader->stream, ply_lines(reader), &count, &copy, &status);
+    if (status == PlyLine::TooLong) return PlyHeader::TooLong;
     if (words == nullptr) break;  // end of file ends the header
     bool done = false;
     bool accepted = ply_header_line(reader, words, count, copy, have_format, done);
     std::free(words);
     words = nullptr;
-    if (!accepted) return false;
+    if (!accepted) return PlyHeader::Rejected;
     if (done) break;
   }
-  return have_format;
+  return have_format ? PlyHeader::Accepted : PlyHeader::Rejected;
 }
 
 // A new array of new copies of the element names; on a failure part way the
 // copies made so far are released.
 static char **ply_copy_names(const PlyReader *reader) {
   size_t count = static_cast<size_t>(reader->element_count);
-  char **names = static_cast<char **>(ply_checked_alloc(ply_array_bytes(count, sizeof(char *))));
+  char **names = static_cast<char **>(ply_alloc(ply_array_bytes(count, sizeof(char *))));
   size_t made = 0;
   try {
     for (; made < count; ++made) names[made] = ply_checked_strdup(reader->elements[made]->element_name);
@@ -611,42 +730,63 @@ static char **ply_copy_names(const PlyReader *reader) {
   return names;
 }
 
-PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names) {
+static PlyReader *ply_open(FILE *stream, int *element_count, char ***element_names,
+                           const PlyReadOptions &options) {
   if (stream == nullptr) return nullptr;
   if (static_cast<int>(ply_host_encoding) == 0) ply_host_encoding = PlyEncoding::BinaryLittleEndian;
-  if (!ply_sizes_verified) ply_verify_type_sizes();
+  if (!ply_sizes_verified) ply_check_type_sizes();
 
-  PlyReader *reader = static_cast<PlyReader *>(ply_checked_alloc(sizeof(PlyReader)));
-  *reader = PlyReader{stream, static_cast<PlyEncoding>(0), 0.0f, 0, nullptr, 0, nullptr, 0, nullptr, nullptr};
-  ply_choose_line_reading(stream);
+  PlyReader *reader = ply_new_reader(stream, options);
   char **words = nullptr;
   char **names = nullptr;
+  PlyHeader header = PlyHeader::Rejected;
   try {
     int count = 0;
     char *copy = nullptr;
-    words = ply_split_line(stream, &count, &copy);
-    bool accepted = words != nullptr && count > 0 && ply_same_text(words[0], "ply");
+    PlyLine status;
+    words = ply_split(stream, ply_lines(reader), &count, &copy, &status);
+    if (status == PlyLine::TooLong) header = PlyHeader::TooLong;
+    if (words != nullptr && count > 0 && ply_same_text(words[0], "ply")) header = PlyHeader::Accepted;
     std::free(words);
     words = nullptr;
-    if (!accepted || !ply_read_header_lines(reader, words)) {
-      ply_release_reader(reader);
-      return nullptr;
+    if (header == PlyHeader::Accepted) header = ply_read_header_lines(reader, words);
+    if (header == PlyHeader::Accepted) {
+      for (int i = 0; i < reader->element_count; ++i) {
+        PlyElementDesc *element = reader->elements[i];
+        size_t flags = static_cast<size_t>(element->property_count);
+        element->store_flags = static_cast<unsigned char *>(ply_alloc(flags));
+        if (flags > 0) std::memset(element->store_flags, 0, flags);
+      }
+      reader = ply_reserve_plans(reader);
+      names = ply_copy_names(reader);
     }
-    for (int i = 0; i < reader->element_count; ++i) {
-      PlyElementDesc *element = reader->elements[i];
-      size_t flags = static_cast<size_t>(element->property_count);
-      element->store_flags = static_cast<unsigned char *>(ply_checked_alloc(flags));
-      if (flags > 0) std::memset(element->store_flags, 0, flags);
-    }
-    names = ply_copy_names(reader);
   } catch (...) {
     std::free(words);
     ply_release_reader(reader);
     throw;
   }
+  if (header != PlyHeader::Accepted) {
+    ply_release_reader(reader);
+    if (header == PlyHeader::TooLong && options.report_failures)
+      ply_failf(-1, "ply_open_header: the header has not ended within its first %llu bytes",
+                static_cast<unsigned long long>(options.line_limit));
+    return nullptr;
+  }
+  // From here on, each record line of an ascii body may take the whole limit.
+  ply_lines(reader).budget = options.line_limit != 0 ? options.line_limit : SIZE_MAX;
   *element_count = reader->element_count;
   *element_names = names;
   return reader;
+}
+
+PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names,
+                           const PlyReadOptions &options) {
+  return ply_run(options.report_failures,
+                 [&] { return ply_open(stream, element_count, element_names, options); });
+}
+
+PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names) {
+  return ply_open_header(stream, element_count, element_names, PlyReadOptions{});
 }
 
 PlyElementDesc *ply_lookup_element(PlyReader *reader, const char *name) {
@@ -666,17 +806,17 @@ PlyPropertyDesc *ply_lookup_property(PlyElementDesc *element, const char *name, 
   return nullptr;
 }
 
-PlyPropertyDesc **ply_element_layout(PlyReader *reader, const char *element_name, int *record_count,
-                                     int *property_count) {
+static PlyPropertyDesc **ply_layout(PlyReader *reader, const char *element_name, int *record_count,
+                                    int *property_count) {
   PlyElementDesc *element = ply_lookup_element(reader, element_name);
   if (element == nullptr) return nullptr;
   size_t count = static_cast<size_t>(element->property_count);
   size_t bytes = ply_array_bytes(count, sizeof(PlyPropertyDesc *));
-  PlyPropertyDesc **copies = static_cast<PlyPropertyDesc **>(ply_checked_alloc(bytes));
+  PlyPropertyDesc **copies = static_cast<PlyPropertyDesc **>(ply_alloc(bytes));
   if (bytes > 0) std::memset(copies, 0, bytes);
   try {
     for (size_t i = 0; i < count; ++i) {
-      copies[i] = static_cast<PlyPropertyDesc *>(ply_checked_alloc(sizeof(PlyPropertyDesc)));
+      copies[i] = static_cast<PlyPropertyDesc *>(ply_alloc(sizeof(PlyPropertyDesc)));
       *copies[i] = *element->properties[i];
       copies[i]->property_name = nullptr;
       copies[i]->property_name = ply_checked_strdup(element->properties[i]->property_name);
@@ -692,6 +832,12 @@ PlyPropertyDesc **ply_element_layout(PlyReader *reader, const char *element_name
   *record_count = element->record_count;
   *property_count = element->property_count;
   return copies;
+}
+
+PlyPropertyDesc **ply_element_layout(PlyReader *reader, const char *element_name, int *record_count,
+                                     int *property_count) {
+  return ply_run(ply_reports(reader),
+                 [&] { return ply_layout(reader, element_name, record_count, property_count); });
 }
 
 void ply_select_property(PlyReader *reader, const char *element_name, const PlyPropertyDesc *wanted) {
@@ -711,8 +857,8 @@ void ply_select_property(PlyReader *reader, const char *element_name, const PlyP
   element->store_flags[index] = 1;
 }
 
-// ---------------------------------------------------------------------------
-// Items. An item's three values, and what each destination type takes from
+// ===========================================================================
+// 7. Items. An item's three values, and what each destination type takes from
 // them, are defined once here; get_binary_item, store_item and the record
 // readers' conversions are all made of these functions, so every path stores
 // the same bits.
@@ -945,7 +1091,9 @@ static inline void ply_put_item(unsigned char *d, PlyValueType type, int32_t int
 
 void store_item(void *destination, PlyValueType type, int32_t int_value, uint32_t uint_value,
                 double double_value) {
-  ply_put_item(static_cast<unsigned char *>(destination), type, int_value, uint_value, double_value);
+  ply_run(false, [&] {
+    ply_put_item(static_cast<unsigned char *>(destination), type, int_value, uint_value, double_value);
+  });
 }
 
 static inline void store_item(void *destination, PlyValueType type, const Item &item) {
@@ -962,31 +1110,38 @@ void ply_reverse_bytes(void *buffer, int size) {
   }
 }
 
+// Byte swaps of 16, 32 and 64-bit words (the compiler makes each one instruction).
+static inline uint16_t ply_swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+static inline uint32_t ply_swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+static inline uint64_t ply_swap64(uint64_t v) {
+  return (uint64_t{ply_swap32(static_cast<uint32_t>(v))} << 32) | ply_swap32(static_cast<uint32_t>(v >> 32));
+}
+
 // One item's bytes reversed in place, as ply_reverse_bytes does, for the sizes
-// items have (a whole-word swap, where the compiler has one).
+// items have.
 static inline void ply_swap_item(unsigned char *bytes, size_t size) {
   if (size == 4) {
     uint32_t v;
     std::memcpy(&v, bytes, 4);
-    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    v = ply_swap32(v);
     std::memcpy(bytes, &v, 4);
   } else if (size == 2) {
     uint16_t v;
     std::memcpy(&v, bytes, 2);
-    v = static_cast<uint16_t>((v >> 8) | (v << 8));
+    v = ply_swap16(v);
     std::memcpy(bytes, &v, 2);
   } else if (size == 8) {
     uint64_t v;
     std::memcpy(&v, bytes, 8);
-    v = (v >> 56) | ((v >> 40) & 0xFF00u) | ((v >> 24) & 0xFF0000u) | ((v >> 8) & 0xFF000000u) |
-        ((v << 8) & 0xFF00000000ull) | ((v << 24) & 0xFF0000000000ull) | ((v << 40) & 0xFF000000000000ull) |
-        (v << 56);
+    v = ply_swap64(v);
     std::memcpy(bytes, &v, 8);
   }
 }
 
-// ---------------------------------------------------------------------------
-// Ascii items
+// ===========================================================================
+// 8. Ascii items
 
 static inline bool ply_is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -1171,8 +1326,7 @@ static inline Item ply_floating_item(double value) {
 
 static inline bool ply_integer_type(PlyValueType type) { return ply_valid_type(type) && !is_floating(type); }
 
-void get_ascii_item(const char *word, PlyValueType type, int32_t *int_value, uint32_t *uint_value,
-                    double *double_value) {
+static Item ply_ascii_word(const char *word, PlyValueType type) {
   Item item;
   if (ply_integer_type(type)) {
     const char *end = nullptr;
@@ -1182,15 +1336,25 @@ void get_ascii_item(const char *word, PlyValueType type, int32_t *int_value, uin
   } else {
     ply_bad_ascii_type(type);
   }
+  return item;
+}
+
+void get_ascii_item(const char *word, PlyValueType type, int32_t *int_value, uint32_t *uint_value,
+                    double *double_value) {
+  Item item = ply_run(false, [&] { return ply_ascii_word(word, type); });
   *int_value = item.int_value;
   *uint_value = item.uint_value;
   *double_value = item.double_value;
 }
 
-// ---------------------------------------------------------------------------
-// Binary items
+// ===========================================================================
+// 9. Binary items
 
-[[noreturn]] static void ply_fread_failed() { ply_fail(1, "PLY ERROR: fread() failed -- aborting."); }
+// A binary read that came short: the file ended (or could not be read) inside
+// an item, or the item's type has no size.
+[[noreturn]] static void ply_fread_failed(bool file_ended) {
+  ply_fail(1, "PLY ERROR: fread() failed -- aborting.", file_ended);
+}
 
 [[noreturn]] static void ply_bad_binary_type(PlyValueType type) {
   ply_failf(-1, "get_binary_item: bad type = %d", ply_code(type));
@@ -1206,7 +1370,7 @@ static inline int ply_read_item_bytes(FILE *stream, PlyEncoding encoding, PlyVal
   int code = ply_code(type);
   if (code < 0 || code > 8) ply_bad_binary_type(type);
   int size = ply_type_size_table[code];
-  if (size == 0) ply_fread_failed();  // Invalid: nothing can be read as it
+  if (size == 0) ply_fread_failed(false);  // Invalid: nothing can be read as it
   if (size == 1) {
     int c = ply_getc(stream);
     if (c == EOF) ply_fread_failed();
@@ -1226,14 +1390,14 @@ static inline Item binary_item(FILE *stream, PlyEncoding encoding, PlyValueType 
 
 void get_binary_item(FILE *stream, PlyEncoding encoding, PlyValueType type, int32_t *int_value,
                      uint32_t *uint_value, double *double_value) {
-  Item item = binary_item(stream, encoding, type);
+  Item item = ply_run(false, [&] { return binary_item(stream, encoding, type); });
   *int_value = item.int_value;
   *uint_value = item.uint_value;
   *double_value = item.double_value;
 }
 
-// ---------------------------------------------------------------------------
-// Records
+// ===========================================================================
+// 10. Records
 
 static PlyElementDesc *ply_current_or_fail(PlyReader *reader) {
   if (reader->current_element == nullptr)
@@ -1258,13 +1422,13 @@ static inline size_t file_size(PlyValueType type) {
 static unsigned char *ply_list_block(unsigned char *record, int32_t offset, PlyValueType stored_type,
                                      int32_t count) {
   size_t bytes = ply_array_bytes(static_cast<uint64_t>(count), stored_size(stored_type));
-  unsigned char *block = static_cast<unsigned char *>(ply_checked_alloc(bytes));
+  unsigned char *block = static_cast<unsigned char *>(ply_alloc(bytes));
   put_pointer(record + offset, block);
   return block;
 }
 
-// ---------------------------------------------------------------------------
-// The plan of an element: what each property's reading takes, worked out from
+// ===========================================================================
+// 11. The plan of an element: what each property's reading takes, worked out from
 // the descriptions once instead of for every item. It is a function of the
 // descriptions alone (their types, offsets and store flags, and the byte order),
 // so it is checked against them on every record and made again when any of them
@@ -1311,47 +1475,49 @@ struct PropertyPlan {
 // Scalars read with one call hold at most this many bytes.
 constexpr uint32_t kRunBytes = 1024;
 
-// The bytes of a description that its plan depends on: everything but the name.
-constexpr size_t kPlannedFrom = offsetof(PlyPropertyDesc, value_type);
-constexpr size_t kPlannedBytes =
-    offsetof(PlyPropertyDesc, stored_count_offset) + sizeof(int32_t) - kPlannedFrom;
+// A description's fields that its plan depends on (everything but the name) and
+// its store flag, as compared on every record, two 32-bit fields to a word. A
+// scalar's plan uses the first two words and the flag; a list's all of them.
+inline uint64_t fields(int32_t low, int32_t high) {
+  return static_cast<uint32_t>(low) | uint64_t{static_cast<uint32_t>(high)} << 32;
+}
+inline uint64_t fields(PlyValueType low, PlyValueType high) {
+  return fields(static_cast<int32_t>(low), static_cast<int32_t>(high));
+}
 
-static_assert(kPlannedBytes == 28, "a description's planned fields are seven 32-bit values");
-
-static_assert(offsetof(PlyPropertyDesc, list_flag) - kPlannedFrom == 12 &&
-                  offsetof(PlyPropertyDesc, count_type) - kPlannedFrom == 16,
-              "a scalar's plan depends on the first 16 planned bytes only");
-
-// A description's planned fields and store flag, as compared on every record:
-// `a` and `b` hold value_type, stored_type, stored_offset and list_flag, all a
-// scalar's plan depends on; `c` and `d` the count's fields, which only a list's
-// plan uses.
 struct Planned {
-  uint64_t a, b, c;
-  uint32_t d;
+  uint64_t types;        // value_type, stored_type
+  uint64_t place;        // stored_offset, list_flag
+  uint64_t count_types;  // count_type, stored_count_type
+  int32_t count_offset;  // stored_count_offset
   unsigned char flag;
   bool list;
 };
+
+inline Planned planned_of(const PlyPropertyDesc &d, unsigned char flag) {
+  return Planned{fields(d.value_type, d.stored_type),
+                 fields(d.stored_offset, d.list_flag),
+                 fields(d.count_type, d.stored_count_type),
+                 d.stored_count_offset,
+                 flag,
+                 d.list_flag != 0};
+}
+
+// Whether the description (and its flag) still is what the plan was made from.
+inline bool still_planned(const Planned &seen, const PlyPropertyDesc &d, unsigned char flag) {
+  uint64_t differ = (fields(d.value_type, d.stored_type) ^ seen.types) |
+                    (fields(d.stored_offset, d.list_flag) ^ seen.place) | static_cast<uint64_t>(flag ^ seen.flag);
+  if (seen.list)
+    differ |= (fields(d.count_type, d.stored_count_type) ^ seen.count_types) |
+              static_cast<uint32_t>(d.stored_count_offset ^ seen.count_offset);
+  return differ == 0;
+}
 
 template <typename T>
 inline T load_bytes(const unsigned char *from) {
   T v;
   std::memcpy(&v, from, sizeof v);
   return v;
-}
-
-inline const unsigned char *planned_bytes(const PlyPropertyDesc *property) {
-  return reinterpret_cast<const unsigned char *>(property) + kPlannedFrom;
-}
-
-inline Planned planned_of(const PlyPropertyDesc *property, unsigned char flag) {
-  const unsigned char *from = planned_bytes(property);
-  return Planned{load_bytes<uint64_t>(from),
-                 load_bytes<uint64_t>(from + 8),
-                 load_bytes<uint64_t>(from + 16),
-                 load_bytes<uint32_t>(from + 24),
-                 flag,
-                 property->list_flag != 0};
 }
 
 struct Plan {
@@ -1367,18 +1533,12 @@ struct Plan {
   ScalarStore *stores = nullptr;
 };
 
-// One plan for the element read last (the reader is single-threaded by contract).
-Plan ply_plan;
 
 AsciiKind ascii_kind(PlyValueType type) {
   if (is_floating(type)) return AsciiKind::Floating;
   return ply_valid_type(type) ? AsciiKind::Integer : AsciiKind::Bad;
 }
 
-template <typename T>
-void grow_plan_array(T *&array, size_t count) {
-  array = static_cast<T *>(ply_checked_realloc(array, ply_array_bytes(count, sizeof(T))));
-}
 
 PropertyPlan plan_property(const PlyPropertyDesc &d, bool stored, bool reverse) {
   PropertyPlan p{};
@@ -1457,22 +1617,17 @@ void plan_runs(Plan &plan, bool reverse) {
   }
 }
 
-void make_plan(const PlyReader *reader, const PlyElementDesc *element) {
-  Plan &plan = ply_plan;
+void make_plan(Plan &plan, const PlyReader *reader, const PlyElementDesc *element) {
   plan.valid = false;
   size_t count = element->property_count > 0 ? static_cast<size_t>(element->property_count) : 0;
-  if (count > plan.capacity) {
-    grow_plan_array(plan.seen, count);
-    grow_plan_array(plan.properties, count);
-    grow_plan_array(plan.stores, count);
-    plan.capacity = count;
-  }
+  // The arrays have room for the reader's largest element (section 12).
+  if (count > plan.capacity) ply_fail(-1, "ply_get_element: the current element is not one of the reader's");
   plan.count = static_cast<int32_t>(count);
   plan.encoding = reader->encoding;
   plan.host = ply_host_encoding;
   for (size_t i = 0; i < count; ++i) {
     const PlyPropertyDesc &d = *element->properties[i];
-    plan.seen[i] = planned_of(&d, element->store_flags[i]);
+    plan.seen[i] = planned_of(d, element->store_flags[i]);
     plan.properties[i] =
         plan_property(d, element->store_flags[i] != 0, reader->encoding != ply_host_encoding);
   }
@@ -1486,37 +1641,108 @@ void make_plan(const PlyReader *reader, const PlyElementDesc *element) {
   plan.valid = true;
 }
 
-inline bool plan_matches(const PlyReader *reader, const PlyElementDesc *element) {
-  const Plan &plan = ply_plan;
+inline bool plan_matches(const Plan &plan, const PlyReader *reader, const PlyElementDesc *element) {
   if (!plan.valid || plan.count != element->property_count || plan.encoding != reader->encoding ||
       plan.host != ply_host_encoding)
     return false;
-  const Planned *seen = plan.seen;
-  const Planned *end = seen + plan.count;
-  PlyPropertyDesc *const *properties = element->properties;
-  const unsigned char *flags = element->store_flags;
-  for (; seen != end; ++seen, ++properties, ++flags) {
-    const unsigned char *now = planned_bytes(*properties);
-    uint64_t differ = (load_bytes<uint64_t>(now) ^ seen->a) | (load_bytes<uint64_t>(now + 8) ^ seen->b) |
-                      static_cast<uint64_t>(*flags ^ seen->flag);
-    if (seen->list)
-      differ |= (load_bytes<uint64_t>(now + 16) ^ seen->c) | (load_bytes<uint32_t>(now + 24) ^ seen->d);
-    if (differ != 0) return false;
-  }
+  for (int32_t i = 0; i < plan.count; ++i)
+    if (!still_planned(plan.seen[i], *element->properties[i], element->store_flags[i])) return false;
   return true;
-}
-
-inline const Plan &plan_for(const PlyReader *reader, const PlyElementDesc *element) {
-  if (!plan_matches(reader, element)) make_plan(reader, element);
-  return ply_plan;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Ascii records
+// ===========================================================================
+// 12. The reader's own state: how it takes lines from its stream, whether it
+// reports its failures, and the plan of the element it reads. It lives in the
+// reader's block, right after the PlyReader record, so that releasing the record
+// (by ply_release_reader, or by a caller's own free) releases it too: nothing the
+// reader knows of a stream outlives the reader, and a stream is never recognised
+// by its address. The plan's arrays follow in the same block, sized for the
+// largest element once the header has been read.
 
-[[noreturn]] static void ply_ascii_line_ended() { ply_fail(-1, "ply_get_element: unexpected end of file"); }
+struct PlyReaderState {
+  bool report_failures = false;
+  PlyLineSource lines;
+  Plan plan;
+};
+
+namespace {
+
+struct ReaderBlock {
+  PlyReader reader;
+  PlyReaderState state;
+};
+
+// `n` rounded up to the alignment any type needs; false when that overflows.
+bool aligned_size(size_t n, size_t &out) {
+  constexpr size_t a = alignof(std::max_align_t);
+  if (n > SIZE_MAX - (a - 1)) return false;
+  out = (n + a - 1) / a * a;
+  return true;
+}
+
+}  // namespace
+
+static PlyReaderState &ply_state(const PlyReader *reader) {
+  return reinterpret_cast<ReaderBlock *>(const_cast<PlyReader *>(reader))->state;
+}
+
+static PlyLineSource &ply_lines(const PlyReader *reader) { return ply_state(reader).lines; }
+
+static bool ply_reports(const PlyReader *reader) { return ply_state(reader).report_failures; }
+
+static PlyReader *ply_new_reader(FILE *stream, const PlyReadOptions &options) {
+  ReaderBlock *block = new (ply_alloc(sizeof(ReaderBlock))) ReaderBlock{};
+  block->reader =
+      PlyReader{stream, static_cast<PlyEncoding>(0), 0.0f, 0, nullptr, 0, nullptr, 0, nullptr, nullptr};
+  block->state.report_failures = options.report_failures;
+  block->state.lines.whole_lines = ply_is_regular(stream);
+  block->state.lines.budget = options.line_limit != 0 ? options.line_limit : SIZE_MAX;
+  return &block->reader;
+}
+
+// Gives the reader's block room for the plan of its largest element; yields the
+// reader where it now stands.
+static PlyReader *ply_reserve_plans(PlyReader *reader) {
+  size_t most = 0;
+  for (int i = 0; i < reader->element_count; ++i)
+    most = std::max(most, static_cast<size_t>(reader->elements[i]->property_count));
+  size_t seen_at = 0, properties_at = 0, stores_at = 0;
+  size_t seen_bytes = ply_array_bytes(most, sizeof(Planned));
+  size_t properties_bytes = ply_array_bytes(most, sizeof(PropertyPlan));
+  size_t stores_bytes = ply_array_bytes(most, sizeof(ScalarStore));
+  if (!aligned_size(sizeof(ReaderBlock), seen_at) || seen_bytes > SIZE_MAX - seen_at ||
+      !aligned_size(seen_at + seen_bytes, properties_at) || properties_bytes > SIZE_MAX - properties_at ||
+      !aligned_size(properties_at + properties_bytes, stores_at) || stores_bytes > SIZE_MAX - stores_at)
+    ply_allocation_failed(__LINE__, __FILE__);
+  unsigned char *block =
+      static_cast<unsigned char *>(ply_checked_realloc(reader, stores_at + stores_bytes));
+  reader = reinterpret_cast<PlyReader *>(block);
+  Plan &plan = ply_state(reader).plan;
+  plan.valid = false;
+  plan.capacity = most;
+  plan.seen = reinterpret_cast<Planned *>(block + seen_at);
+  plan.properties = reinterpret_cast<PropertyPlan *>(block + properties_at);
+  plan.stores = reinterpret_cast<ScalarStore *>(block + stores_at);
+  return reader;
+}
+
+static inline const Plan &plan_for(const PlyReader *reader, const PlyElementDesc *element) {
+  Plan &plan = ply_state(reader).plan;
+  if (!plan_matches(plan, reader, element)) make_plan(plan, reader, element);
+  return plan;
+}
+
+// ===========================================================================
+// 13. Ascii records
+
+// A record line with no word left where the record needs one. A line cut short
+// by a NUL byte says so; otherwise it ends as an early end of file would.
+[[noreturn]] static void ply_ascii_line_ended() {
+  if (ply_line_cut_at_nul) ply_fail(-1, "ply_get_element: a NUL byte in a record line of the ascii body");
+  ply_fail(-1, "ply_get_element: unexpected end of file");
+}
 
 // The next word of the current ascii line, cut in place; a line with no word
 // left ends as an early end of file would.
@@ -1609,15 +1835,32 @@ static inline int32_t ply_ascii_count(char *&cursor, AsciiKind kind, PlyValueTyp
   return item.int_value;
 }
 
-// A list of `count` items cannot take fewer than 2 * count - 1 bytes of the line.
-static inline void ply_ascii_list_must_fit(const char *cursor, int32_t count) {
+// Whether a list of `count` items can fit in what is left of the line: each takes
+// at least 2 bytes but the last, 1.
+static inline bool ply_ascii_list_fits(const char *cursor, int32_t count) {
   size_t left = ply_line_length - static_cast<size_t>(cursor - ply_line_buffer);
-  if (static_cast<uint64_t>(count) > (static_cast<uint64_t>(left) + 1) / 2) ply_ascii_line_ended();
+  return static_cast<uint64_t>(count) <= (static_cast<uint64_t>(left) + 1) / 2;
+}
+
+// A list that cannot fit in its line: its items are read one by one, as they
+// would be, and stored into a scratch item, so that the first failure met (a bad
+// type, a bad stored type, or the end of the line) is the one reported; its
+// block is never requested.
+[[noreturn]] [[gnu::noinline]] static void ply_ascii_list_fails(char *&cursor, const PropertyPlan &p) {
+  unsigned char scratch[8];
+  for (;;)
+    ply_ascii_item(cursor, p.value_kind, p.value_type, p.stored ? scratch : nullptr, p.stored_type);
 }
 
 static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
   const Plan &plan = plan_for(reader, element);
-  if (!ply_read_line(reader->stream)) ply_ascii_line_ended();
+  PlyLineSource &lines = ply_lines(reader);
+  size_t taken = 0;
+  PlyLine status = ply_read_line(reader->stream, lines, taken);
+  if (status == PlyLine::End) ply_fail(-1, "ply_get_element: unexpected end of file", true);
+  if (status == PlyLine::TooLong)
+    ply_failf(-1, "ply_get_element: a record line longer than %llu bytes",
+              static_cast<unsigned long long>(lines.budget));
   unsigned char *base = static_cast<unsigned char *>(record);
   char *cursor = ply_line_buffer;
   for (int32_t i = 0; i < plan.count; ++i) {
@@ -1632,7 +1875,7 @@ static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *elem
       if (p.stored) put_pointer(base + p.offset, nullptr);
       continue;
     }
-    ply_ascii_list_must_fit(cursor, count);
+    if (!ply_ascii_list_fits(cursor, count)) ply_ascii_list_fails(cursor, p);
     if (!p.stored) {
       for (int32_t k = 0; k < count; ++k)
         ply_ascii_item(cursor, p.value_kind, p.value_type, nullptr, p.stored_type);
@@ -1647,11 +1890,11 @@ static void ply_read_ascii_element(PlyReader *reader, const PlyElementDesc *elem
 }
 
 void ply_read_ascii_record(PlyReader *reader, void *record) {
-  ply_read_ascii_element(reader, ply_current_or_fail(reader), record);
+  ply_run(ply_reports(reader), [&] { ply_read_ascii_element(reader, ply_current_or_fail(reader), record); });
 }
 
-// ---------------------------------------------------------------------------
-// Binary records
+// ===========================================================================
+// 14. Binary records
 
 namespace {
 
@@ -1692,14 +1935,14 @@ void convert_items(unsigned char *bytes, size_t count, const PropertyPlan &p, bo
     case Store::Copy1: *to = *from; break;
     case Store::Copy2: {
       uint16_t v = load_bytes<uint16_t>(from);
-      if (s.swap) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+      if (s.swap) v = ply_swap16(v);
       std::memcpy(to, &v, 2);
       break;
     }
     case Store::Copy4:
     case Store::QuietFloat: {
       uint32_t v = load_bytes<uint32_t>(from);
-      if (s.swap) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+      if (s.swap) v = ply_swap32(v);
       if (s.how == Store::QuietFloat) v = quiet_float_bits(v);
       std::memcpy(to, &v, 4);
       break;
@@ -1746,7 +1989,7 @@ static inline void ply_read_scalar_run(FILE *stream, const Plan &plan, const Pro
       // The usual vertex: floats and ints as they are, or byte-swapped.
       for (; s != end; ++s) {
         uint32_t v = load_bytes<uint32_t>(run + s->at);
-        if (s->swap) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+        if (s->swap) v = ply_swap32(v);
         if (s->how == Store::QuietFloat) v = quiet_float_bits(v);
         std::memcpy(base + s->offset, &v, 4);
       }
@@ -1784,12 +2027,18 @@ static void ply_skip_items(FILE *stream, size_t count, size_t size) {
   if (!ply_valid_type(p.value_type)) {
     int code = ply_code(p.value_type);
     if (code < 0 || code > 8) ply_bad_binary_type(p.value_type);
-    ply_fread_failed();  // Invalid: nothing can be read as it
+    ply_fread_failed(false);  // Invalid: nothing can be read as it
   }
   size_t size = file_size(p.value_type);
   if (!p.stored) {
     ply_skip_items(stream, static_cast<size_t>(count), size);
     return;
+  }
+  if (!p.items_regular) {
+    // A bad stored type (its block holds no bytes): the first item is read, and
+    // storing it fails, as it would item by item.
+    unsigned char *block = ply_list_block(base, p.offset, p.stored_type, count);
+    store_item(block, p.stored_type, binary_item(stream, reader->encoding, p.value_type));
   }
   uint64_t file_bytes = static_cast<uint64_t>(count) * size;
   if (file_bytes > kListCheckBytes) {
@@ -1797,10 +2046,6 @@ static void ply_skip_items(FILE *stream, size_t count, size_t size) {
     if (left >= 0 && file_bytes > static_cast<uint64_t>(left)) ply_fread_failed();
   }
   unsigned char *block = ply_list_block(base, p.offset, p.stored_type, count);
-  if (!p.items_regular) {
-    // A bad stored type: the first item is read, and storing it fails.
-    store_item(block, p.stored_type, binary_item(stream, reader->encoding, p.value_type));
-  }
   if (p.same_type) {
     // The block holds count * size bytes, so their number fits in size_t.
     size_t bytes = static_cast<size_t>(file_bytes);
@@ -1859,7 +2104,7 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   if (p.stored && p.same_type && static_cast<uint64_t>(count) * p.value_size <= kListCheckBytes) {
     // A short list of the stored type: its bytes go straight into its block.
     size_t bytes = static_cast<size_t>(count) * p.value_size;
-    unsigned char *block = static_cast<unsigned char *>(ply_checked_alloc(bytes));
+    unsigned char *block = static_cast<unsigned char *>(ply_alloc(bytes));
     put_pointer(base + p.offset, block);
     size_t got = ply_take(reader->stream, block, bytes);
     if (p.finish) {
@@ -1896,7 +2141,8 @@ static inline void ply_read_binary_list(PlyReader *reader, const PropertyPlan &p
   }
 }
 
-static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element, void *record) {
+[[gnu::always_inline]] static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDesc *element,
+                                                                 void *record) {
   const Plan &plan = plan_for(reader, element);
   unsigned char *base = static_cast<unsigned char *>(record);
   bool reverse = reader->encoding != ply_host_encoding;
@@ -1907,13 +2153,15 @@ static inline void ply_read_binary_element(PlyReader *reader, const PlyElementDe
 }
 
 void ply_read_binary_record(PlyReader *reader, void *record) {
-  ply_read_binary_element(reader, ply_current_or_fail(reader), record);
+  ply_run(ply_reports(reader), [&] { ply_read_binary_element(reader, ply_current_or_fail(reader), record); });
 }
 
 void ply_get_element(PlyReader *reader, void *record) {
-  const PlyElementDesc *element = ply_current_or_fail(reader);
-  if (reader->encoding == PlyEncoding::Ascii)
-    ply_read_ascii_element(reader, element, record);
-  else
-    ply_read_binary_element(reader, element, record);
+  ply_run(ply_reports(reader), [&] {
+    const PlyElementDesc *element = ply_current_or_fail(reader);
+    if (reader->encoding == PlyEncoding::Ascii)
+      ply_read_ascii_element(reader, element, record);
+    else
+      ply_read_binary_element(reader, element, record);
+  });
 }

@@ -8,9 +8,9 @@
 // owns. A damaged body ends the process with a message on standard error (exit
 // code 1 for a failed binary read, a type-size mismatch or a failed allocation,
 // -1 otherwise); a rejected header yields null silently. A caller that must not
-// end (a file the user chose) has these failures reported to it instead, while a
-// PlyReportFailures is alive. One thread at a time: the line buffers are shared
-// by every reader.
+// end (a file the user chose) opens the reader with PlyReadOptions that have
+// these failures reported to it instead, and may bound the header's length. One
+// thread at a time: the line buffers are shared by every reader.
 #pragma once
 
 #include <cstddef>
@@ -99,9 +99,26 @@ char **ply_split_line(FILE *stream, int *word_count, char **line_copy);
 // first byte of the body.
 PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names);
 
+// How one reader treats its file; kept with the reader it opens.
+struct PlyReadOptions {
+  // Every failure that would end the process (a damaged body, a bad type code, a
+  // failed allocation) is thrown as a PlyFailure instead, once the reader has
+  // released what it owns. Warnings are still written to standard error.
+  bool report_failures = false;
+  // Not zero: a header that has not ended within this many bytes is refused (with
+  // report_failures, as a PlyFailure saying so), and no record line of an ascii
+  // body may be longer. Zero: lines of any length.
+  size_t line_limit = 0;
+};
+
+PlyReader *ply_open_header(FILE *stream, int *element_count, char ***element_names,
+                           const PlyReadOptions &options);
+
 // Releases a reader with its descriptions, store flags and kept texts; not its
 // stream, nor anything handed out (the name array, layouts, list blocks). Null
-// is ignored.
+// is ignored. What else the reader keeps lives in the reader record's own block,
+// so a caller that releases the descriptions and the record itself with free()
+// leaves nothing behind either.
 void ply_release_reader(PlyReader *reader);
 
 // Copies of an element's property descriptions (the caller's), with its record
@@ -141,27 +158,18 @@ void store_item(void *destination, PlyValueType type, int32_t int_value, uint32_
 void ply_reverse_bytes(void *buffer, int size);
 
 // A failure that would end the process (a damaged body, a bad type code, a failed
-// allocation), as reported to the caller: the message the reader prints, without
-// its line feed, and the exit code it would end with (1 or -1).
+// allocation), as reported to a reader opened with report_failures: the message
+// the reader prints, without its line feed, the exit code it would end with (1
+// or -1), and whether the file ended where more was needed.
 class PlyFailure : public std::exception {
  public:
-  PlyFailure(int exit_code, const char *message) noexcept;
+  PlyFailure(int exit_code, const char *message, bool file_ended = false) noexcept;
   int exit_code() const noexcept { return exit_code_; }
+  bool file_ended() const noexcept { return file_ended_; }
   const char *what() const noexcept override { return message_; }
 
  private:
   int exit_code_;
+  bool file_ended_;
   char message_[160];
-};
-
-// While one of these is alive, the reader throws a PlyFailure where it would
-// print a failure and end the process. Before it throws it releases what it
-// owns; a list block already put in the caller's record is the caller's, as
-// always. Scopes nest; warnings are still written to standard error.
-class PlyReportFailures {
- public:
-  PlyReportFailures() noexcept;
-  ~PlyReportFailures();
-  PlyReportFailures(const PlyReportFailures &) = delete;
-  PlyReportFailures &operator=(const PlyReportFailures &) = delete;
 };

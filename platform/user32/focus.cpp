@@ -15,12 +15,22 @@ namespace {
 struct FocusState {
   HWND focus = nullptr;
   HWND capture = nullptr;
-  // The top-level window whose host keyboard focus SetFocus last asked for, until
-  // the host reports it (or a second has passed).
+  // The top-level window whose host keyboard focus SetFocus last asked for. The
+  // host reports focus changes in the order they happened, so until it reports
+  // that window gaining the focus (the request done) or losing it (it had the
+  // focus already, so nothing was reported for the request, and has now given it
+  // up), its reports of other windows gaining the focus date from before the
+  // request and are not followed, however late they come.
   HWND hostFocusRequest = nullptr;
-  Uint32 hostFocusRequestTime = 0;
   bool fromHost = false;  // SetFocus runs for the host's own focus change
 };
+
+// The request, when there is one the host can still answer.
+HWND pendingRequest(FocusState &s) {
+  Window *w = findWindow(s.hostFocusRequest);
+  if (!w || !(w->style & WS_VISIBLE)) s.hostFocusRequest = nullptr;
+  return s.hostFocusRequest;
+}
 
 FocusState &state() {
   static FocusState s;
@@ -43,19 +53,23 @@ void dropFocusAndCaptureWithin(HWND window) {
 
 void hostFocusGained(HWND top) {
   FocusState &s = state();
+  if (HWND request = pendingRequest(s)) {
+    if (request != top) return;  // a report from before the request
+    s.hostFocusRequest = nullptr;
+  }
   // A disabled window (the owner of a modal box) cannot take the focus.
   if (Window *w = findWindow(top))
     if (w->style & WS_DISABLED) return;
-  if (s.hostFocusRequest && findWindow(s.hostFocusRequest)) {
-    bool stale = s.hostFocusRequest != top && SDL_GetTicks() - s.hostFocusRequestTime < 1000;
-    if (stale) return;  // an event from before the request
-    s.hostFocusRequest = nullptr;
-  }
   HWND focus = GetFocus();
   if (focus && isDescendant(top, focus)) return;
   s.fromHost = true;
   SetFocus(top);
   s.fromHost = false;
+}
+
+void hostFocusLost(HWND top) {
+  FocusState &s = state();
+  if (s.hostFocusRequest == top) s.hostFocusRequest = nullptr;
 }
 
 }  // namespace glintwork
@@ -85,7 +99,6 @@ HWND WINAPI SetFocus(HWND window) {
   if (!s.fromHost && newTop && newTop != oldTop && newTop->sdl && (newTop->style & WS_VISIBLE)) {
     SDL_SetWindowInputFocus(newTop->sdl);
     s.hostFocusRequest = newTop->handle;
-    s.hostFocusRequestTime = SDL_GetTicks();
   }
   if (findWindow(old)) {
     invalidate(old);

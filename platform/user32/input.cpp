@@ -156,11 +156,14 @@ WPARAM mouseKeyFlags() {
   return flags;
 }
 
+// The window with the capture gets the mouse wherever the host reports it: over
+// another top-level window too (SDL grabs the pointer for the window that holds
+// its keyboard focus, which a click on another window has not yet moved).
 void postMouse(Window *top, UINT message, int x, int y) {
   HWND capture = GetCapture();
   HWND target;
   POINT p{x, y};
-  if (capture && isDescendant(top->handle, capture)) {
+  if (capture) {
     target = capture;
     POINT screen{x, y};
     ClientToScreen(top->handle, &screen);
@@ -239,6 +242,7 @@ void pumpWindowEvent(const SDL_WindowEvent &e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: postMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: hostFocusGained(h); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: hostFocusLost(h); break;
     case SDL_WINDOWEVENT_EXPOSED:
       invalidate(h);
       top->surfaceDirty = true;

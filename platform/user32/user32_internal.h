@@ -131,9 +131,11 @@ struct CallScope {
 };
 
 // The host gave the keyboard to a top-level window (the user or the window
-// manager chose it): the Win32 focus moves into it, unless this is the late echo
-// of an earlier change the layer asked for.
+// manager chose it): the Win32 focus moves into it, unless the report dates from
+// before a change the layer asked for and the host has not yet answered.
 void hostFocusGained(HWND top);
+// The host took the keyboard from a top-level window.
+void hostFocusLost(HWND top);
 
 // Sends a message through the window's procedure (no checks beyond the handle).
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

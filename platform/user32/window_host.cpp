@@ -49,6 +49,13 @@ bool ensureVideo(const char *function) {
   // and a program would run on with windows nobody can see. Without a display the
   // layer works only when asked to (SDL_VIDEODRIVER=offscreen or dummy).
   const char *chosen = SDL_GetCurrentVideoDriver();
+  // SDL would draw a window surface on X11 through its GPU renderer, and making
+  // that renderer for a window created without OpenGL makes SDL destroy the X
+  // window and create another: a layer-drawn window (a dialog, a message box)
+  // painted for the first time after it is shown would change its X window, and
+  // take the keyboard focus, under whoever holds the first. X11 draws a window
+  // surface itself (shared memory images); other drivers have only the renderer.
+  if (chosen && std::strcmp(chosen, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   bool windowless = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
   if (windowless && !(asked && std::strstr(asked, chosen))) {

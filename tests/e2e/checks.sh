@@ -15,9 +15,21 @@ check() {  # check <description> <condition...>
     echo "FAILED: $what"
   fi
 }
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
-between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+# Comparisons of numbers (a decimal, possibly with an exponent, as the image
+# measures print them). A value that is not a number (an empty answer, a tool's
+# error text) fails the comparison and is named on standard error.
+numbers() {
+  local value
+  for value in "$@"; do
+    if ! [[ $value =~ ^-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$ ]]; then
+      echo "checks: '$value' is not a number" >&2
+      return 1
+    fi
+  done
+}
+greater() { numbers "$1" "$2" && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 > b + 0) }'; }
+less() { numbers "$1" "$2" && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 < b + 0) }'; }
+between() { numbers "$1" "$2" "$3" && awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v + 0 > lo + 0 && v + 0 < hi + 0) }'; }
 step() {
   "$@" || { echo "FAILED: the step '$*' did not complete"; exit 1; }
 }

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The built program under a private Xvfb, driven with real X input; screenshots are
 # checked by pixel statistics and kept in the artifact folder ($2). Every check
-# waits for frames drawn after its input (see scripts/lib/xsession.sh), never for a
+# waits for frames drawn after its input (see scripts/lib/demo.sh), never for a
 # fixed time. With --load N (or GLINTWORK_TEST_LOAD=N), N busy processes compete
 # with the program for the processors while it runs.
 # Usage: demo_test.sh [--load N] <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/load.sh
+source "$here/../../scripts/lib/load.sh"
 load=${GLINTWORK_TEST_LOAD:-0}
 if [ "${1:-}" = --load ]; then
   load=$2
@@ -30,20 +36,17 @@ cleanup() {
 }
 trap cleanup EXIT
 xsession_start
-if [ "$load" -gt 0 ]; then
-  echo "with $load busy processes beside the program"
-  load_start "$load"
-fi
+load_start "$load"
 cd "$bin"
 log="$artifacts/glintwork.log"
-demo_launch "$log"
+step xsession_watch "$artifacts/windows.txt"
+step demo_launch "$log"
 main=$DEMO_MAIN panel=$DEMO_PANEL
 step demo_wait_drawn 0 "" 3
 
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$main"
-  xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  xsession_geometry "$main" && xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/$1.png"
 }
 
@@ -80,15 +83,15 @@ check "keypad 5 selects nothing" test "$(image_difference "$start" "$keypad")" -
 # picture's red exceeds its blue by a tenth of the mesh's share of the picture; the
 # lit half of the mesh gives about a quarter). With green and blue too, the mesh is
 # brighter than at the start.
-step demo_click_dialog "$panel" 112 111
-step demo_set_trackbar "$panel" "$DU_RED_Y" "$DU_TRACK_RIGHT"
+step demo_click_control "$IDC_DIFFUSE"
+step demo_set_trackbar "$IDC_RED" 1
 coloured=$(shot diffuse-colour)
 check "a colour with intensity 0 still draws black" test "$(image_difference "$start" "$coloured")" -eq 0
-step demo_set_trackbar "$panel" "$DU_INTENSITY_Y" "$DU_TRACK_RIGHT"
+step demo_set_trackbar "$IDC_INTENSITY" 1
 red=$(shot diffuse-red)
 check "a diffuse red makes the lit mesh red, not blue" \
   greater "$(image_red_over_blue "$red")" "$(awk -v m="$mesh" 'BEGIN { print m / 10 }')"
-for row in "$DU_GREEN_Y" "$DU_BLUE_Y"; do step demo_set_trackbar "$panel" "$row" "$DU_TRACK_RIGHT"; done
+for id in "$IDC_GREEN" "$IDC_BLUE"; do step demo_set_trackbar "$id" 1; done
 lit=$(shot diffuse-intensity)
 check "raising the diffuse intensity brightens the mesh" greater "$(image_mean "$lit")" "$(awk -v m="$(image_mean "$start")" 'BEGIN { print m + 0.01 }')"
 
@@ -96,7 +99,7 @@ check "raising the diffuse intensity brightens the mesh" greater "$(image_mean "
 step demo_wait_drawn "$(demo_mark)" "" 30
 still=$(shot light-still)
 check "the light does not move at speed 0" test "$(image_difference "$lit" "$still")" -eq 0
-step demo_drag_dialog "$panel" "$DU_SPEED_LEFT" "$DU_SPEED_Y" 140 "$DU_SPEED_Y"
+step demo_set_trackbar "$IDC_SPEED" 0.4
 moving1=$(shot light-moving-1)
 moved=0
 for _ in $(seq 1 100); do
@@ -108,8 +111,14 @@ done
 check "the marker moves once the speed trackbar is moved" greater "$moved" 20
 
 # Closing the main window ends the program with 0.
-demo_close "$main"
+step demo_close "$main"
 demo_wait_exit
 check "closing the main window ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
+# Each window keeps the X window it was shown in: one mapped for each, no other.
+xsession_watch_stop
+mapped=$(xsession_watched "$artifacts/windows.txt" MapNotify | sort -n | tr '\n' ' ')
+echo "X windows mapped: $mapped(main $main, panel $panel)"
+check "the program maps two X windows, the main window's and the panel's" \
+  test "$mapped" = "$(printf '%s\n' "$main" "$panel" | sort -n | tr '\n' ' ')"
 
 checks_summary "$log"

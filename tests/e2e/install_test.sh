@@ -5,8 +5,10 @@
 # Usage: install_test.sh <build folder> <install prefix>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
 build=$1
 prefix=$2
 
@@ -37,7 +39,7 @@ log=$(mktemp -t glintwork-install.XXXXXX)
 cd "$folder"
 demo_launch "$log" || fail "the installed program did not open its windows"
 demo_wait_drawn 0 "" 3 || fail "the installed program drew no frames"
-demo_close "$DEMO_MAIN"
+demo_close "$DEMO_MAIN" || fail "the installed program's main window could not be closed"
 status=0
 for _ in $(seq 1 300); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$DEMO_PID" 2>/dev/null && fail "the installed program did not end after Alt+F4"

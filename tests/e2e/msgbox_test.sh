@@ -8,12 +8,18 @@
 # Usage: msgbox_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/load.sh
+source "$here/../../scripts/lib/load.sh"
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 artifacts=$(cd "$2" && pwd)
-rm -f "$artifacts"/msgbox*.png "$artifacts"/msgbox*.log
+rm -f "$artifacts"/msgbox*.png "$artifacts"/msgbox*.log "$artifacts"/msgbox*.windows
 
 # shellcheck source=checks.sh
 source "$here/checks.sh"
@@ -30,11 +36,13 @@ rm "$work/data/dragon_vrip_res3.ply"
 DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  load_stop
   xsession_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 xsession_start 1280x800
+load_start "${GLINTWORK_TEST_LOAD:-0}"
 cd "$work"
 
 # Starts the program with its output in $1 and waits for its box: sets DEMO_PID and BOX.
@@ -48,25 +56,21 @@ start_program() {
   BOX=$(xsession_window "Error!" "$DEMO_PID" "$1")
 }
 
-# Waits (up to 30 s) until the box has been painted: the X window is black until
-# the layer first draws into it. Leaves its screenshot in $2.
-wait_painted() {
-  # shellcheck disable=SC2034  # WINDOW and SCREEN are set by xsession_geometry too
-  local X Y WIDTH HEIGHT WINDOW SCREEN deadline=$((SECONDS + 30))
-  while [ $SECONDS -lt $deadline ]; do
-    xsession_geometry "$1"
-    xsession_screenshot "$2" "$X" "$Y" "$WIDTH" "$HEIGHT"
-    greater "$(image_mean "$2")" 0.7 && return 0
-    sleep 0.1
-  done
-  return 1
+# The X windows the program showed during a run (recorded into $1): the box alone,
+# in the one X window it keeps until it is answered.
+check_one_window() {
+  xsession_watch_stop
+  echo "$2: X windows mapped: $(xsession_watched "$1" MapNotify | tr '\n' ' ')(the box: $BOX)"
+  check "$2: the program shows one X window, the box's, and keeps it" \
+    test "$(xsession_watched "$1" MapNotify | tr '\n' ' ')" = "$BOX "
 }
 
 # First run: look at the box, then Enter.
 log="$artifacts/msgbox-enter.log"
+step xsession_watch "$artifacts/msgbox-enter.windows"
 step start_program "$log"
 shot="$artifacts/msgbox.png"
-step wait_painted "$BOX" "$shot"
+step demo_wait_painted "$BOX" "$shot"
 echo "$shot"
 check "the failure is on standard error" grep -qx 'Error!: Render initialization failed' "$log"
 check "the main window is never shown" \
@@ -81,15 +85,18 @@ step xsession_focus "$BOX"
 xdotool key Return
 demo_wait_exit
 check "Enter ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
+check_one_window "$artifacts/msgbox-enter.windows" Enter
 
 # Second run: a click on OK, the middle of the button centred at the bottom.
 log="$artifacts/msgbox-click.log"
+step xsession_watch "$artifacts/msgbox-click.windows"
 step start_program "$log"
-step wait_painted "$BOX" "$artifacts/msgbox-click.png"
-xsession_geometry "$BOX"
+step demo_wait_painted "$BOX" "$artifacts/msgbox-click.png"
+step xsession_geometry "$BOX"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 8 - 13)) click 1
 demo_wait_exit
 check "a click on OK ends the program with exit code 0" test "$DEMO_STATUS" -eq 0
+check_one_window "$artifacts/msgbox-click.windows" click
 
 if [ "$failed" -ne 0 ]; then
   for log in "$artifacts"/msgbox-*.log; do

@@ -9,8 +9,14 @@
 # Usage: openmesh_test.sh <folder with glintwork, data/, hlsl/> <artifact folder> [plyinfo [xdnd_drop]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/load.sh
+source "$here/../../scripts/lib/load.sh"
 bin=$(cd "$1" && pwd)
 artifacts=$(mkdir -p "$2" && cd "$2" && pwd)
 plyinfo=${3:-$bin/plyinfo}
@@ -28,6 +34,7 @@ stop_program() {
 }
 cleanup() {
   stop_program
+  load_stop
   xsession_stop
   rm -rf "$work"
 }
@@ -68,37 +75,26 @@ printf 'P6\n2 2\n255\n\0\0\0\0\0\0\0\0\0\0\0\0' >"$meshes/picture.ply"
 
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
-  xsession_screenshot "$artifacts/open-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  xsession_geometry "$DEMO_MAIN" && xsession_screenshot "$artifacts/open-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/open-$1.png"
 }
 
-# plyinfo's one line for a file that does not import (its last line), or the
-# reader's message for a damaged body.
+# plyinfo's one line for a file that does not open as the user's mesh (its last line).
 plyinfo_reason() {
   local out
   out=$("$plyinfo" "$1" 2>&1 || true)
   out=$(tail -n 1 <<<"$out")
-  echo "${out#  does not import: }"
+  local prefix="  does not open as the user's mesh: "
+  echo "${out#"$prefix"}"
 }
 
-# The box waits for its button: a person reads it and presses Return. Its picture is
-# kept as open-box-<name>.png; the box must be gone afterwards.
+# The box waits for its button: a person reads it and presses Return. Its picture,
+# once painted, is kept as open-box-<name>.png; the box must be gone afterwards.
 dismiss_box() {  # dismiss_box <name>
-  local box geometry deadline=$((SECONDS + 30))
+  local box
   box=$(xsession_window "Cannot open mesh" "$DEMO_PID" "$DEMO_LOG") || return 1
-  sleep 0.5  # the layer paints the box once it is mapped
-  # The window found first may already have given way to the box's final one.
-  until geometry=$(xdotool getwindowgeometry --shell "$box" 2>/dev/null); do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-    box=$(xdotool search --onlyvisible --name '^Cannot open mesh$' 2>/dev/null | head -n 1 || true)
-  done
-  (
-    eval "$geometry"
-    xsession_screenshot "$artifacts/open-box-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-  )
-  xsession_focus "$box"
+  demo_wait_painted "$box" "$artifacts/open-box-$1.png" || return 1
+  xsession_focus "$box" || return 1
   xdotool key Return
   for _ in $(seq 1 50); do
     xdotool search --onlyvisible --name '^Cannot open mesh$' >/dev/null 2>&1 || return 0
@@ -109,10 +105,11 @@ dismiss_box() {  # dismiss_box <name>
 }
 
 xsession_start
+load_start "${GLINTWORK_TEST_LOAD:-0}"
 cd "$bin"
 
 # Opened from the command line: drawn at once, 1 goes to the catalogue, 9 back.
-demo_launch "$artifacts/open-torus.log" "" "$torus"
+step demo_launch "$artifacts/open-torus.log" "" "$torus"
 step demo_wait_drawn 0 "" 3
 opened=$(shot torus)
 check "the opened file gives no box" test "$(grep -c '^Cannot open mesh: ' "$DEMO_LOG")" -eq 0
@@ -131,7 +128,7 @@ stop_program
 for name in refused damaged picture; do
   file="$meshes/$name.ply"
   reason=$(plyinfo_reason "$file")
-  demo_launch "$artifacts/open-$name.log" "" "$file"
+  step demo_launch "$artifacts/open-$name.log" "" "$file"
   step dismiss_box "$name"
   step demo_wait_drawn 0 "" 3
   kept=$(shot "$name")
@@ -151,11 +148,11 @@ done
 # torus in place.
 drop() {  # drop <file>: over the main window's client area, as a file manager would
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
+  xsession_geometry "$DEMO_MAIN" || return 1
   xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 4))
   "$xdnd_drop" "$DEMO_MAIN" "$1"
 }
-demo_launch "$artifacts/open-drop.log" ""
+step demo_launch "$artifacts/open-drop.log" ""
 step demo_wait_drawn 0 "" 3
 mark=$(demo_mark)
 step drop "$meshes/refused.ply"

@@ -7,12 +7,18 @@
 # one box with the compiler's messages and keeps the running pair. It runs in a
 # copy of the program's folder ($1), so the build's hlsl/ stays as it is; pictures
 # and the program's output are kept in the artifact folder ($2). Every check waits
-# for frames drawn after its input (scripts/lib/xsession.sh), never for a fixed time.
+# for frames drawn after its input (scripts/lib/demo.sh), never for a fixed time.
 # Usage: view_test.sh <folder with glintwork, data/, hlsl/> <artifact folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$here/../../scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$here/../../scripts/lib/xserver.sh"
+# shellcheck source=../../scripts/lib/demo.sh
+source "$here/../../scripts/lib/demo.sh"
+# shellcheck source=../../scripts/lib/image.sh
+source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/load.sh
+source "$here/../../scripts/lib/load.sh"
 bin=$1
 artifacts=$2
 mkdir -p "$artifacts"
@@ -25,33 +31,39 @@ run=$(mktemp -d -t glintwork-view.XXXXXX)
 DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
+  load_stop
   xsession_stop
   rm -rf "$run"
 }
 trap cleanup EXIT
 cp -r "$bin/glintwork" "$bin/hlsl" "$bin/data" "$run/"
 xsession_start
+load_start "${GLINTWORK_TEST_LOAD:-0}"
 cd "$run"
 log="$artifacts/glintwork-view.log"
-demo_launch "$log"
-main=$DEMO_MAIN panel=$DEMO_PANEL
+step demo_launch "$log"
+main=$DEMO_MAIN
 step demo_wait_drawn 0 "" 3
 step xsession_focus "$main"
 
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$main"
-  xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  xsession_geometry "$main" && xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/$1.png"
 }
 # The normalised root-mean-square difference (0..1) of PNGs $1 and $2, the first
 # shown on white as a viewer shows it and scaled to the size of the second as
 # Present scales the back buffer.
 scaled_difference() {
-  local size
-  size=$(identify -format '%wx%h' "$2")
-  convert "$1" -background white -alpha remove -alpha off -resize "${size}!" "$artifacts/scaled.png"
-  compare -metric RMSE "$artifacts/scaled.png" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
+  local size out status=0
+  size=$(identify -format '%wx%h' "$2") || return 1
+  convert "$1" -background white -alpha remove -alpha off -resize "${size}!" "$artifacts/scaled.png" || return 1
+  out=$(compare -metric RMSE "$artifacts/scaled.png" "$2" null: 2>&1) || status=$?
+  if [ "$status" -gt 1 ]; then
+    echo "scaled_difference: compare failed on $1 and $2: $out" >&2
+    return 1
+  fi
+  sed 's/.*(\(.*\))/\1/' <<<"$out"
 }
 
 start=$(shot start)
@@ -116,9 +128,9 @@ check "Home restores the starting picture exactly" test "$(image_difference "$st
 
 # F5 with a changed pixel program: a flat diffuse colour, its constant declared
 # first so it lands in another register. The panel's diffuse red must reach it.
-step demo_click_dialog "$panel" 112 111
-step demo_set_trackbar "$panel" "$DU_RED_Y" "$DU_TRACK_RIGHT"
-step demo_set_trackbar "$panel" "$DU_INTENSITY_Y" "$DU_TRACK_RIGHT"
+step demo_click_control "$IDC_DIFFUSE"
+step demo_set_trackbar "$IDC_RED" 1
+step demo_set_trackbar "$IDC_INTENSITY" 1
 step xsession_focus "$main"
 lit=$(shot diffuse-red)
 cat >hlsl/blinnphong.psh <<'EOF'
@@ -167,7 +179,7 @@ check "the compiler's messages name the file, line and column" \
 check "one box" test "$({ tail -c +"$((mark + 1))" "$log" || true; } | grep -c '^trace: user32: MessageBoxW:')" = 1
 if [ -n "$box" ]; then
   echo "the box stands on the screen; Return answers it"
-  xsession_focus "$box"
+  step xsession_focus "$box"
   xdotool key Return
 fi
 step demo_wait_drawn "$mark" 0x0101 3
@@ -176,7 +188,7 @@ step demo_wait_drawn "$(demo_mark)" "" 3
 kept=$(shot broken-kept)
 check "the running pair stays after a failed rebuild" test "$(image_difference "$flat" "$kept")" = 0
 
-demo_close "$main"
+step demo_close "$main"
 demo_wait_exit
 check "the program still ends with exit code 0" test "$DEMO_STATUS" -eq 0
 

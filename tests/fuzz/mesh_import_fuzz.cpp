@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MeshImportOptions options;
   options.reportReaderFailures = true;
   if (size > 0 && (data[size - 1] & 1) != 0) options.maxVertices = INT32_MAX;
+  // Sometimes as a file from a user: bounded lines and the user-file checks.
+  if (size > 0 && (data[size - 1] & 2) != 0) {
+    options.userFile = true;
+    options.lineLimit = 256;
+  }
   MeshVertex *vertices = nullptr;
   MeshFace *faces = nullptr;
   int32_t vertexCount = 0, faceCount = 0;

@@ -71,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int count = 0;
   char **names = nullptr;
   PlyReader *reader = nullptr;
-  PlyReportFailures reported;
+  PlyReadOptions options;
+  options.report_failures = true;
+  // Sometimes with lines bounded, as for a file from a user.
+  if ((data[0] & 2) != 0) options.line_limit = 64 + data[size - 1];
   try {
-    reader = ply_open_header(stream, &count, &names);
+    reader = ply_open_header(stream, &count, &names, options);
     if (reader != nullptr) readEverything(reader, data, size);
   } catch (const PlyFailure &failure) {
     if (failure.exit_code() != 1 && failure.exit_code() != -1) std::abort();  // only the documented codes

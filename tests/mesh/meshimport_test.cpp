@@ -2,6 +2,10 @@
 // arrays, the files the import refuses, and the normals' rules.
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -495,19 +499,26 @@ TEST_F(MeshImport, TryImportReportsEveryFailureWithTheLinePlyinfoGivesAndGoesOn)
   const Case cases[] = {
       {"ascii body ends early",
        "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-       "ply_get_element: unexpected end of file"},
+       "the file ends inside its faces, after face 1 of 2"},
       {"binary body ends inside the second face",
        le + vertex3 + face2 + "end_header\n" + leVertices + leFace + leFace.substr(0, 7),
-       "PLY ERROR: fread() failed -- aborting."},
+       "the file ends inside its faces, after face 1 of 2"},
       {"a vertex count the file does not hold",
        le +
            "element vertex 2000000000\nproperty float x\nproperty float y\n"
            "property float z\n" +
            face2 + "end_header\n" + leVertices,
-       "PLY ERROR: fread() failed -- aborting."},
+       "the file ends inside its vertices, after vertex 3 of 2000000000"},
+      {"an element before the mesh ends early",
+       "ply\nformat ascii 1.0\nelement note 2\nproperty int n\n" + vertex3 + face2 + "end_header\n7\n",
+       "the file ends inside element \"note\", after record 1 of 2"},
       {"a property of an unknown type",
        "ply\nformat ascii 1.0\n" + vertex3 + "property float32 q\n" + face2 + "end_header\n0 0 0 1\n",
-       "get_ascii_item: bad type = 0"},
+       "get_ascii_item: bad type = 0 (reading vertex 0)"},
+      {"a NUL byte in an ascii body",
+       "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n" +
+           std::string("3 0\0 1 2\n", 10) + "3 0 1 2\n",
+       "ply_get_element: a NUL byte in a record line of the ascii body (reading face 0)"},
       {"rejected header", "ply\nformat ascii\nend_header\n", "the header is not one the PLY reader accepts"},
       {"a face the device cannot draw",
        "ply\nformat ascii 1.0\n" + vertex3 + face2 + "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 9\n",
@@ -568,5 +579,107 @@ TEST_F(MeshImport, OpensProgramPathsWithBackslashes) {
   std::fclose(f);
   EXPECT_TRUE(importFile(programPath).ok);
 }
+
+// A file the user hands over is refused, with its reason, for what the catalogue
+// does not check: numbers are told as the file holds them (or as beyond the
+// range they were read into), and a mesh that cannot be drawn or fitted to the
+// view says why.
+TEST_F(MeshImport, RefusesAUsersFileWithTheNumbersItHolds) {
+  const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
+  const std::string ascii = "ply\nformat ascii 1.0\n";
+  const std::string le = "ply\nformat binary_little_endian 1.0\n";
+  const std::string vertices3 = "element vertex 3\n" + xyz;
+  std::string leVertices;
+  for (float c : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) leVertices += bin(c, false);
+  auto asciiFace = [&](const std::string &list, const std::string &face) {
+    return ascii + vertices3 + "element face 1\n" + list + "end_header\n0 0 0\n1 0 0\n0 1 0\n" + face;
+  };
+  struct Case {
+    const char *label;
+    std::string file;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"an ascii index past the 32-bit range", asciiFace("property list uchar int vertex_indices\n", "3 0 1 2147483648\n"),
+       "face 0 has index 2147483647 or more, outside 0..2"},
+      {"an ascii index below it", asciiFace("property list uchar int vertex_indices\n", "3 0 1 -9999999999\n"),
+       "face 0 has index -2147483648 or less, outside 0..2"},
+      {"a binary uint index of 2^31",
+       le + vertices3 + "element face 1\nproperty list uchar uint vertex_indices\nend_header\n" + leVertices + "\x03" +
+           bin<uint32_t>(0, false) + bin<uint32_t>(1, false) + bin<uint32_t>(2147483648u, false),
+       "face 0 has index 2147483648, outside 0..2"},
+      {"a uint count of 4,000,000,000",
+       le + vertices3 + "element face 1\nproperty list uint int vertex_indices\nend_header\n" + leVertices +
+           bin<uint32_t>(4000000000u, false),
+       "face 0 has 4000000000 indices, more than 255"},
+      {"a NaN index in a double list", asciiFace("property list uchar double vertex_indices\n", "3 0 1 nan\n"),
+       "face 0 has index nan, outside 0..2"},
+      {"a vertex count of 4,294,967,299", ascii + "element vertex 4294967299\n" + xyz + "element face 0\n" +
+           "property list uchar int vertex_indices\nend_header\n",
+       "2147483647 or more vertices, more than the 16777216 taken here"},
+      {"a vertex count of 2^63", ascii + "element vertex 9223372036854775808\n" + xyz + "element face 0\n" +
+           "property list uchar int vertex_indices\nend_header\n",
+       "2147483647 or more vertices, more than the 16777216 taken here"},
+      {"coordinates whose fit overflows",
+       ascii + vertices3 + "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+           "-3e38 0 0\n3e38 0 0\n0 1 0\n3 0 1 2\n",
+       "the coordinates span more than single precision holds, so the mesh cannot be fitted to the view"},
+      {"a vertex element without z",
+       ascii + "element vertex 3\nproperty float x\nproperty float y\nelement face 1\n"
+           "property list uchar int vertex_indices\nend_header\n0 0\n1 0\n0 1\n3 0 1 2\n",
+       "the \"vertex\" element has no \"z\" coordinate"},
+      {"a header that does not end", ascii + "comment " + std::string(kUserLineLimit, 'c') + "\n" + vertices3,
+       "ply_open_header: the header has not ended within its first 1048576 bytes"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    Tried t = tryFile(write("user.ply", c.file), kCommonDeviceVertices);
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.reason, c.reason);
+  }
+  // The catalogue keeps its rules: a missing coordinate is a warning, and a line of
+  // any length is read.
+  testing::internal::CaptureStderr();
+  Imported noZ = importFile(write("noz.ply", ascii + "comment " + std::string(kUserLineLimit, 'c') + "\n" +
+                                                 "element vertex 3\nproperty float x\nproperty float y\n"
+                                                 "element face 1\nproperty list uchar int vertex_indices\n"
+                                                 "end_header\n0 0\n1 0\n0 1\n3 0 1 2\n"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Can't find property 'z'"), std::string::npos);
+  EXPECT_TRUE(noZ.ok);
+  // A double list's whole numbers are indices as any other.
+  Tried doubles = tryFile(write("d.ply", asciiFace("property list uchar double vertex_indices\n", "3 0 1 2.5\n")));
+  EXPECT_TRUE(doubles.ok) << doubles.reason;
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The bytes a process holds on its heap, by glibc's own count (AddressSanitizer
+// keeps a heap of its own, which glibc does not count).
+size_t heapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// What the reader and the import took for a refused file is given back, also
+// for a file whose header or record line runs long.
+TEST_F(MeshImport, GivesBackWhatARefusedFileTook) {
+  const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
+  const std::string files[] = {
+      "ply\nformat ascii 1.0\ncomment " + std::string(kUserLineLimit / 2, 'c') + "\nelement vertex 3\n" + xyz +
+          "end_header\n0 0 0\n1 0 0\n0 1 0\n",
+      "ply\nformat ascii 1.0\ncomment " + std::string(kUserLineLimit * 2, 'c') + "\n",
+      "ply\nformat ascii 1.0\nelement vertex 3\n" + xyz + "element face 1\n"
+          "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0 " +
+          std::string(kUserLineLimit / 2, '7') + "\n3 0 1 9\n",
+  };
+  tryFile(write("warm.ply", tetra({})));  // the reader's lasting state, made once
+  for (const std::string &file : files) {
+    const std::string path = write("big.ply", file);
+    const size_t before = heapInUse();
+    Tried t = tryFile(path);
+    EXPECT_FALSE(t.ok);
+    EXPECT_LT(heapInUse(), before + 65536) << t.reason;
+  }
+}
+#endif
 
 }  // namespace

@@ -105,6 +105,9 @@ struct OpenPly {
   explicit OpenPly(const std::string &bytes) : stream(streamOf(bytes)) {
     reader = ply_open_header(stream, &elementCount, &names);
   }
+  OpenPly(const std::string &bytes, const PlyReadOptions &options) : stream(streamOf(bytes)) {
+    reader = ply_open_header(stream, &elementCount, &names, options);
+  }
   ~OpenPly() {
     if (reader) {
       for (int i = 0; i < elementCount; ++i) std::free(names[i]);
@@ -126,4 +129,11 @@ inline PlyPropertyDesc wantList(const char *name, PlyValueType stored, int offse
                                 int countOffset) {
   return PlyPropertyDesc{const_cast<char *>(name), PlyValueType::Invalid, stored,     offset, 1,
                          PlyValueType::Invalid,    storedCount,           countOffset};
+}
+
+inline PlyReadOptions reporting(size_t lineLimit = 0) {
+  PlyReadOptions options;
+  options.report_failures = true;
+  options.line_limit = lineLimit;
+  return options;
 }

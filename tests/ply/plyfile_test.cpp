@@ -1054,6 +1054,7 @@ TEST(PlyDeathTest, AFailedListBlockAllocationNamesTheReadersLineAndEndsTheProces
 struct Reported {
   bool failed = false;
   int code = 0;
+  bool ended = false;
   std::string message;
   std::string printed;
 };
@@ -1063,9 +1064,8 @@ Reported readAllReported(FILE *stream, PlyValueType stored = PlyValueType::Int, 
   Reported out;
   int n = 0;
   char **names = nullptr;
-  PlyReportFailures reporting;
   if (captureStderr) testing::internal::CaptureStderr();
-  PlyReader *r = ply_open_header(stream, &n, &names);
+  PlyReader *r = ply_open_header(stream, &n, &names, reporting());
   EXPECT_NE(r, nullptr);
   if (r != nullptr) {
     PlyPropertyDesc want = wantList("v", stored, 8, PlyValueType::Int, 0);
@@ -1084,6 +1084,7 @@ Reported readAllReported(FILE *stream, PlyValueType stored = PlyValueType::Int, 
     } catch (const PlyFailure &failure) {
       out.failed = true;
       out.code = failure.exit_code();
+      out.ended = failure.file_ended();
       out.message = failure.what();
       // A block already put in the record is the caller's.
       if (r->elements[0]->properties[0]->list_flag) {
@@ -1104,28 +1105,42 @@ Reported readAllReported(FILE *stream, PlyValueType stored = PlyValueType::Int, 
 TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEndWith) {
   const std::string ascii = "ply\nformat ascii 1.0\nelement e 2\n";
   const std::string binary = "ply\nformat binary_little_endian 1.0\nelement e 2\n";
+  const auto bad = static_cast<PlyValueType>(12);
   struct Case {
     const char *label;
     std::string file;
     PlyValueType stored;
     int code;
     const char *message;
+    bool ended;  // the file ended where more was needed
   };
   const Case cases[] = {
       {"ascii, end of file", ascii + "property int v\nend_header\n1\n", PlyValueType::Int, -1,
-       "ply_get_element: unexpected end of file"},
+       "ply_get_element: unexpected end of file", true},
       {"ascii, a list with too few items", ascii + "property list uchar int v\nend_header\n3 1 2 3\n3 1 2\n",
-       PlyValueType::Int, -1, "ply_get_element: unexpected end of file"},
+       PlyValueType::Int, -1, "ply_get_element: unexpected end of file", false},
+      {"ascii, a NUL byte cuts a record line short",
+       ascii + "property int v\nproperty int w\nend_header\n1 2\n" + std::string("3\0 4\n", 5), PlyValueType::Int,
+       -1, "ply_get_element: a NUL byte in a record line of the ascii body", false},
+      // Item by item, the first item of a list that cannot fit in its line already fails.
+      {"ascii, a list of a bad item type on a short line", ascii + "property list uchar float32 v\nend_header\n3 1 2\n",
+       PlyValueType::Int, -1, "get_ascii_item: bad type = 0", false},
+      {"ascii, a list of a bad stored type on a short line", ascii + "property list uchar int v\nend_header\n9 1 2\n",
+       bad, -1, "store_item: bad type = 12", false},
       {"binary, short list",
        binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false) + "\x02" +
            bytesOf<int32_t>(1, false),
-       PlyValueType::Int, 1, "PLY ERROR: fread() failed -- aborting."},
+       PlyValueType::Int, 1, "PLY ERROR: fread() failed -- aborting.", true},
       {"binary, float32", binary + "property float32 v\nend_header\n\x01\x02\x03\x04", PlyValueType::Int, 1,
-       "PLY ERROR: fread() failed -- aborting."},
+       "PLY ERROR: fread() failed -- aborting.", false},
       {"ascii, float32", ascii + "property float32 v\nend_header\n1\n", PlyValueType::Int, -1,
-       "get_ascii_item: bad type = 0"},
-      {"bad stored type", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false),
-       static_cast<PlyValueType>(12), -1, "store_item: bad type = 12"},
+       "get_ascii_item: bad type = 0", false},
+      {"bad stored type", binary + "property list uchar int v\nend_header\n\x01" + bytesOf<int32_t>(5, false), bad,
+       -1, "store_item: bad type = 12", false},
+      {"bad stored type, a list longer than the file",
+       binary + "property list int int v\nend_header\n" + bytesOf<int32_t>(100000, false) +
+           bytesOf<int32_t>(5, false),
+       bad, -1, "store_item: bad type = 12", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -1133,21 +1148,143 @@ TEST(PlyReportFailures, DamagedBodiesAreReportedWithTheMessageAndCodeTheyWouldEn
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.ended, c.ended);
     EXPECT_EQ(r.printed, "") << "reported, not printed";
   }
   Reported whole = readAllReported(streamOf(ascii + "property list uchar int v\nend_header\n1 7\n2 8 9\n"));
   EXPECT_FALSE(whole.failed) << whole.message;
 }
 
+// A reader bounds its lines when asked to: a header that has not ended within
+// the limit is refused (reported, or a null reader), and so is a longer record
+// line of an ascii body, however the stream is read; without a limit lines of
+// any length are read whole.
+TEST(PlyReportFailures, ABoundedReaderRefusesLongerHeadersAndLines) {
+  const std::string longWord(5000, 'w');
+  const std::string head = "ply\nformat ascii 1.0\n";
+  const std::string body = "element e 1\nproperty int v\nend_header\n";
+  struct Case {
+    const char *label;
+    std::string file;
+    long zeros;  // appended as a hole
+    const char *message;
+  };
+  const Case cases[] = {
+      {"a long first line", "ply " + longWord + "\nformat ascii 1.0\n" + body, 0,
+       "ply_open_header: the header has not ended within its first 4096 bytes"},
+      {"a long comment", head + "comment " + longWord + "\n" + body, 0,
+       "ply_open_header: the header has not ended within its first 4096 bytes"},
+      {"many short lines", head + std::string(5000, '\n') + body, 0,
+       "ply_open_header: the header has not ended within its first 4096 bytes"},
+      {"zeros after the first line", "ply\n", 1L << 26,
+       "ply_open_header: the header has not ended within its first 4096 bytes"},
+      {"zeros from the start", "", 1L << 26,
+       "ply_open_header: the header has not ended within its first 4096 bytes"},
+      {"a long record line", head + body + longWord + "\n", 0,
+       "ply_get_element: a record line longer than 4096 bytes"},
+  };
+  for (bool piped : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (piped ? ", piped" : ", regular file"));
+      if (piped && c.zeros > 0) continue;  // a pipe holds a few kilobytes
+      auto open = [&] { return piped ? pipeOf(c.file) : sparseStreamOf(c.file, c.zeros); };
+      FILE *f = open();
+      ASSERT_NE(f, nullptr);
+      int n = 0;
+      char **names = nullptr;
+      std::string message;
+      PlyReader *r = nullptr;
+      try {
+        r = ply_open_header(f, &n, &names, reporting(4096));
+        if (r != nullptr) {
+          PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
+          ply_select_property(r, "e", &want);
+          int32_t v = 0;
+          ply_get_element(r, &v);
+        }
+      } catch (const PlyFailure &failure) {
+        message = failure.what();
+      }
+      EXPECT_EQ(message, c.message);
+      if (r != nullptr) {
+        for (int i = 0; i < n; ++i) std::free(names[i]);
+        std::free(names);
+        ply_release_reader(r);
+      }
+      std::fclose(f);
+      if (c.zeros > 0 || std::string(c.label) == "a long record line") continue;
+      // Not reported: the header is rejected as any other.
+      f = open();
+      PlyReadOptions quiet;
+      quiet.line_limit = 4096;
+      names = nullptr;
+      EXPECT_EQ(ply_open_header(f, &n, &names, quiet), nullptr);
+      std::fclose(f);
+      // No limit: lines of any length.
+      OpenPly unbounded(c.file);
+      EXPECT_NE(unbounded.reader, nullptr);
+    }
+  }
+}
+
+// A reader's way of reading its stream stays with the reader. A caller that
+// closes the stream and releases the reader itself (its descriptions and the
+// record, with free) leaves nothing behind that a later stream, perhaps at the
+// same address, could be taken for: a pipe's lines, one of them ended by a lone
+// CR, come out whole.
+TEST(PlySplitLine, AStreamAtTheAddressOfAClosedOneIsReadAsItself) {
+  FILE *file = streamOf("ply\nformat ascii 1.0\ncomment c\nelement e 0\nproperty int v\nend_header\n");
+  int n = 0;
+  char **names = nullptr;
+  PlyReader *reader = ply_open_header(file, &n, &names);
+  ASSERT_NE(reader, nullptr);
+  for (int i = 0; i < n; ++i) std::free(names[i]);
+  std::free(names);
+  for (int i = 0; i < reader->element_count; ++i) {
+    PlyElementDesc *e = reader->elements[i];
+    for (int k = 0; k < e->property_count; ++k) {
+      std::free(e->properties[k]->property_name);
+      std::free(e->properties[k]);
+    }
+    std::free(e->properties);
+    std::free(e->store_flags);
+    std::free(e->element_name);
+    std::free(e);
+  }
+  std::free(reader->elements);
+  for (int i = 0; i < reader->comment_count; ++i) std::free(reader->comment_texts[i]);
+  std::free(reader->comment_texts);
+  std::free(reader->info_texts);
+  const void *closedAt = file;
+  std::fclose(file);
+  std::free(reader);
+
+  FILE *pipe = pipeOf("a\rb\n");
+  ASSERT_NE(pipe, nullptr);
+  if (static_cast<const void *>(pipe) != closedAt)
+    std::fprintf(stderr, "note: the pipe's stream is not at the closed stream's address\n");
+  std::vector<std::string> words;
+  for (;;) {
+    int count = 0;
+    char *copy = nullptr;
+    char **line = ply_split_line(pipe, &count, &copy);
+    if (line == nullptr) break;
+    for (int i = 0; i < count; ++i) words.emplace_back(line[i]);
+    std::free(line);
+  }
+  std::fclose(pipe);
+  EXPECT_EQ(words, (std::vector<std::string>{"a", "b"}));
+}
+
 // A binary record that ends early keeps what reading it item by item would
 // have stored before the failure: the whole scalars before the short one, and
 // the whole items of a list in the block the caller owns, in host order.
 TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
-  PlyReportFailures reporting;
   OpenPly scalars(
       "ply\nformat binary_big_endian 1.0\nelement e 1\nproperty float x\nproperty float y\n"
       "property float z\nend_header\n" +
-      bytesOf(1.5f, true) + bytesOf(2.5f, true) + "\x40\x00");
+          bytesOf(1.5f, true) + bytesOf(2.5f, true) + "\x40\x00",
+      reporting());
   ASSERT_NE(scalars.reader, nullptr);
   float xyz[3] = {-1.0f, -1.0f, -1.0f};
   const char *names[3] = {"x", "y", "z"};
@@ -1159,7 +1296,8 @@ TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
   EXPECT_THAT(xyz, ElementsAre(1.5f, 2.5f, -1.0f));
 
   OpenPly list("ply\nformat binary_big_endian 1.0\nelement e 1\nproperty list uchar int l\nend_header\n\x03" +
-               bytesOf<int32_t>(258, true) + bytesOf<int32_t>(-7, true) + "\x00\x01");
+                   bytesOf<int32_t>(258, true) + bytesOf<int32_t>(-7, true) + "\x00\x01",
+               reporting());
   ASSERT_NE(list.reader, nullptr);
   PlyPropertyDesc want = wantList("l", PlyValueType::Int, 8, PlyValueType::Int, 0);
   ply_select_property(list.reader, "e", &want);
@@ -1176,26 +1314,30 @@ TEST(PlyReportFailures, AShortBinaryRecordKeepsTheWholeItemsBeforeItsEnd) {
   std::free(record.items);
 }
 
-TEST(PlyReportFailures, EndsWithItsScopeAndScopesNest) {
+// Reporting belongs to the reader opened with it: another reader, opened
+// without, still ends the process, even while the reporting one is alive.
+TEST(PlyReportFailures, BelongsToTheReaderOpenedWithIt) {
   const std::string damaged = "ply\nformat ascii 1.0\nelement e 1\nproperty int v\nend_header\n";
-  {
-    PlyReportFailures outer;
-    { PlyReportFailures inner; }
-    Reported r = readAllReported(streamOf(damaged));
-    EXPECT_TRUE(r.failed) << "still reported after the inner scope ended";
-  }
-  auto readUnscoped = [&] {
+  auto readBoth = [&] {
+    OpenPly reported(damaged, reporting());
+    PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
+    ply_select_property(reported.reader, "e", &want);
+    int32_t v = 0;
+    try {
+      ply_get_element(reported.reader, &v);
+      std::exit(3);  // not reported
+    } catch (const PlyFailure &failure) {
+      if (!failure.file_ended()) std::exit(4);
+    }
     FILE *f = streamOf(damaged);
     int n = 0;
     char **names = nullptr;
     PlyReader *r = keptUntilExit(ply_open_header(f, &n, &names));
-    PlyPropertyDesc want = wantScalar("v", PlyValueType::Int, 0);
     ply_select_property(r, "e", &want);
-    int32_t v = 0;
     ply_get_element(r, &v);
     std::exit(0);
   };
-  EXPECT_EXIT(readUnscoped(), ExitedWithCode(test_host::kExitStatusOfMinusOne),
+  EXPECT_EXIT(readBoth(), ExitedWithCode(test_host::kExitStatusOfMinusOne),
               "^ply_get_element: unexpected end of file\n$");
 }
 

@@ -171,7 +171,9 @@ TEST(PlyInfo, DescribesFilesAndSaysInOneLineWhyOneDoesNotImport) {
 
   ToolRun damaged = plyinfo((dir / "short.ply").string());
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_NE(damaged.out.find("PLY ERROR: fread() failed -- aborting.\n"), std::string::npos) << damaged.out;
+  EXPECT_NE(damaged.out.find("  does not import: the file ends inside its vertices, after vertex 0 of 1\n"),
+            std::string::npos)
+      << damaged.out;
 
   ToolRun catalogueRun = plyinfo(std::string(GLINTWORK_CATALOGUE_DIR) + "/*.ply");
   EXPECT_EQ(catalogueRun.status, 0) << catalogueRun.out;

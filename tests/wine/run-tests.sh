@@ -28,8 +28,8 @@ wine_tests_build "$build"
 build=$(cd "$build" && pwd)  # WINEPREFIX must be absolute
 
 work=$(mktemp -d)
-# shellcheck source=../../scripts/lib/xsession.sh
-source "$top/scripts/lib/xsession.sh"
+# shellcheck source=../../scripts/lib/xserver.sh
+source "$top/scripts/lib/xserver.sh"
 cleanup() {
   wine_prefix_stop
   xsession_stop

@@ -4,8 +4,8 @@
 # Usage: on_xvfb.sh <program> [arguments...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../../scripts/lib/xsession.sh
-source "$here/../../../scripts/lib/xsession.sh"
+# shellcheck source=../../../scripts/lib/xserver.sh
+source "$here/../../../scripts/lib/xserver.sh"
 trap xsession_stop EXIT
 unset DISPLAY WAYLAND_DISPLAY
 xsession_start 1280x800

@@ -199,6 +199,67 @@ TEST_F(WindowTest, KeysArriveAtTheFocusWithRealCodesAndLparamBits) {
   DestroyWindow(h);
 }
 
+// The host reports keyboard focus changes between top-level windows in the order
+// they happened, and the Win32 focus follows them, except those that date from
+// before a change the program asked for (SetFocus into another top-level window)
+// while the host has not yet answered it: the host's report of the requested
+// window gaining the focus answers it, and so does its report of that window
+// losing it (it had the focus already, so the request itself changed nothing).
+TEST_F(WindowTest, TheFocusFollowsTheHostsReportsInTheOrderTheyHappened) {
+  HWND a = createMain();
+  HWND b = createMain();
+  ShowWindow(a, SW_SHOW);
+  ShowWindow(b, SW_SHOW);
+  pumpAll();
+  const Uint32 idA = sdlWindowId(glintworkWindowDrawable(a));
+  const Uint32 idB = sdlWindowId(glintworkWindowDrawable(b));
+  auto report = [](Uint32 id, SDL_WindowEventID event) {
+    pushWindowEvent(id, event);
+    pumpAll();
+  };
+  // Where a key the host sends to window `id` is dispatched.
+  auto keyUpGoesTo = [](Uint32 id) -> HWND {
+    messageLog().clear();
+    pushKey(id, SDL_SCANCODE_1, true);
+    pushKey(id, SDL_SCANCODE_1, false);
+    pumpAll();
+    const LoggedMessage *up = nullptr;
+    for (auto &m : messageLog())
+      if (m.message == WM_KEYUP) up = &m;
+    return up ? up->hwnd : nullptr;
+  };
+
+  // The program moves the focus from a to b; the host's report that a gained it,
+  // sent before the request reached the host, comes late (a loaded machine): b
+  // keeps the focus. Then the host answers, and later the user chooses a.
+  SetFocus(a);
+  report(idA, SDL_WINDOWEVENT_FOCUS_GAINED);
+  SetFocus(b);
+  SDL_Delay(1100);
+  report(idA, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(GetFocus(), b) << "a report from before the request, however late";
+  report(idB, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(GetFocus(), b);
+  report(idB, SDL_WINDOWEVENT_FOCUS_LOST);
+  report(idA, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(GetFocus(), a) << "the user's choice after the answer";
+  EXPECT_EQ(keyUpGoesTo(idA), a);
+
+  // No window has the Win32 focus, and a key comes to b, which has the host's: b
+  // takes the focus, and its request changes nothing on the host. Then the user
+  // (or the window manager) gives a the focus: a has it, and the next key.
+  report(idA, SDL_WINDOWEVENT_FOCUS_LOST);
+  report(idB, SDL_WINDOWEVENT_FOCUS_GAINED);
+  SetFocus(nullptr);
+  EXPECT_EQ(keyUpGoesTo(idB), b);
+  report(idB, SDL_WINDOWEVENT_FOCUS_LOST);
+  report(idA, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(GetFocus(), a) << "the host's focus moved on from b";
+  EXPECT_EQ(keyUpGoesTo(idA), a);
+  DestroyWindow(b);
+  DestroyWindow(a);
+}
+
 TEST_F(WindowTest, DestroyingTheOwnerDestroysOwnedWindowsFirst) {
   HWND owner = createMain();
   HWND owned = CreateWindowExW(0, L"logClass", L"tool", WS_POPUP | WS_CAPTION, 0, 0, 100, 100, owner, nullptr,
@@ -420,6 +481,44 @@ TEST_F(WindowTest, ADragReachesTheCaptureOutsideItInSignedClientCoordinates) {
   ASSERT_NE(free, nullptr);
   EXPECT_EQ(free->hwnd, main);
   EXPECT_EQ(free->lParam, MAKELPARAM(5, 200));
+  DestroyWindow(main);
+}
+
+// The capture gets the mouse even when the host reports it for another top-level
+// window, as SDL does when a click lands on a window before the host's keyboard
+// focus has followed it (SDL then grabs the pointer for the window that had the
+// keyboard): the moves and the release reach the capture in its client
+// coordinates, and the other window gets nothing.
+TEST_F(WindowTest, TheCaptureGetsTheMouseTheHostReportsForAnotherWindow) {
+  HWND main = createMain();
+  HWND other = createMain();
+  ShowWindow(main, SW_SHOW);
+  ShowWindow(other, SW_SHOW);
+  MoveWindow(other, 700, 100, 300, 200, FALSE);
+  pumpAll();
+  const Uint32 mainId = sdlWindowId(glintworkWindowDrawable(main));
+  const Uint32 otherId = sdlWindowId(glintworkWindowDrawable(other));
+  pushMouseButton(mainId, 30, 40, true);
+  pumpAll();
+  SetCapture(main);
+  POINT mainOrigin{0, 0}, otherOrigin{0, 0};
+  ClientToScreen(main, &mainOrigin);
+  ClientToScreen(other, &otherOrigin);
+  const int dx = otherOrigin.x - mainOrigin.x, dy = otherOrigin.y - mainOrigin.y;
+  messageLog().clear();
+  pushMouseMotion(otherId, 10 - dx, 60 - dy);  // over main, in the other window's coordinates
+  pushMouseButton(otherId, 10 - dx, 60 - dy, false);
+  pumpAll();
+  const LoggedMessage *move = findLogged(WM_MOUSEMOVE);
+  const LoggedMessage *up = findLogged(WM_LBUTTONUP);
+  ASSERT_NE(move, nullptr);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(move->hwnd, main);
+  EXPECT_EQ(up->hwnd, main);
+  EXPECT_EQ(up->lParam, MAKELPARAM(10, 60));
+  for (auto &m : messageLog()) EXPECT_NE(m.hwnd, other) << "message 0x" << std::hex << m.message;
+  ReleaseCapture();
+  DestroyWindow(other);
   DestroyWindow(main);
 }
 

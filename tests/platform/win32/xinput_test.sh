@@ -9,8 +9,8 @@ probe=$1
 shot=$2
 work=$(mktemp -d)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../../scripts/lib/xsession.sh
-source "$here/../../../scripts/lib/xsession.sh"
+# shellcheck source=../../../scripts/lib/xserver.sh
+source "$here/../../../scripts/lib/xserver.sh"
 probe_pid=""
 cleanup() {
   [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true

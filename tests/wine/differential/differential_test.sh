@@ -18,8 +18,10 @@ bin=$(cd "${1:?usage: differential_test.sh <bin> <windows build> <wine tests bui
 windows_build_dir=$2
 wine_tests_dir=$3
 artifacts=$4
-# shellcheck source=../../../scripts/lib/xsession.sh
-source "$top/scripts/lib/xsession.sh"
+# shellcheck source=../../../scripts/lib/xserver.sh
+source "$top/scripts/lib/xserver.sh"
+# shellcheck source=../../../scripts/lib/demo.sh
+source "$top/scripts/lib/demo.sh"
 # shellcheck source=../../../scripts/lib/windows-build.sh
 source "$top/scripts/lib/windows-build.sh"
 # shellcheck source=../common.sh
@@ -284,7 +286,7 @@ run_layer "$artifacts/run-layer-own-shaders" layer-own-shaders
 # --- Comparisons ---------------------------------------------------------------------
 # shellcheck source=../../e2e/checks.sh
 source "$top/tests/e2e/checks.sh"
-below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+below() { numbers "$1" "$2" && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 <= b + 0) }'; }
 
 # Rectangles: sizes, the panel against the main window, every control in creation
 # order. Each line printed is "what: wine | layer".
