@@ -122,13 +122,13 @@ async function until(what, test, seconds = 30) {
 
 const settle = (ms = 400) => new Promise((r) => setTimeout(r, ms));
 
+const log = [];
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1200, height: 1000 } });
-  const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   // Each Present of the device ends in one blit to the canvas: counted for the fps.
@@ -237,8 +237,8 @@ try {
   check(windows === 3, `a broken shader shows the message box (${windows} windows)`);
   await shot(page, '#glintwork-desktop', 'page-box');
 
-  fs.writeFileSync(path.join(artifacts, 'console.log'), log.join('\n') + '\n');
 } finally {
+  fs.writeFileSync(path.join(artifacts, 'console.log'), log.join('\n') + '\n');
   await browser.close();
   server.close();
 }
