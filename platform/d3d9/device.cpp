@@ -1,7 +1,8 @@
-// IDirect3DDevice9 over an OpenGL 3.3+ core context on the device window: the back
+// IDirect3DDevice9 over an OpenGL 3.3+ core context on the device window, or an
+// OpenGL ES 3.0 one where only that is offered (a browser's WebGL 2): the back
 // buffer is an off-screen framebuffer of the requested size that Present scales to the
-// window's drawable. Clip-space z runs from 0 to 1 (glClipControl) and the picture keeps
-// Direct3D's orientation. This file makes and ends the device and its context, presents,
+// window's drawable. Clip-space z runs from 0 to 1 (glClipControl; on ES each vertex
+// stage maps it) and the picture keeps Direct3D's orientation. This file makes and ends the device and its context, presents,
 // makes buffers and shaders, clears, and keeps the shader constants, stream sources and
 // indices. The other parts of the device: render, transform and viewport state
 // (device_state.cpp), vertex declarations and FVF (vertex_declaration.cpp), and drawing
@@ -33,16 +34,26 @@ Device::Device(Direct3D *d3d, SDL_Window *window, HWND hwnd, const D3DPRESENT_PA
 }
 
 HRESULT Device::init() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  context_ = SDL_GL_CreateContext(window_);
+  // An OpenGL 3.3 core context, else OpenGL ES 3.0: a browser offers only WebGL 2.
+  // GLINTWORK_GL=es asks for ES first (the device's ES path, tested on the desktop).
+  const char *asked = SDL_getenv("GLINTWORK_GL");
+  const bool esFirst = asked && std::strcmp(asked, "es") == 0;
+  std::string errors;
+  for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
+    const bool es = (attempt == 0) == esFirst;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) errors += std::string(errors.empty() ? "" : "; ") + (es ? "ES 3.0: " : "3.3 core: ") + SDL_GetError();
+  }
   if (!context_) {
-    diag(Module::D3D9, "CreateDevice", "SDL_GL_CreateContext failed: %s", SDL_GetError());
+    diag(Module::D3D9, "CreateDevice", "SDL_GL_CreateContext failed (%s)", errors.c_str());
     return D3DERR_NOTAVAILABLE;
   }
   makeCurrent();
+  es_ = contextIsEs();
   if (!contextCanServe()) return D3DERR_NOTAVAILABLE;
   // Presenting never waits for the retrace unless asked to.
   const int interval = pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
@@ -56,7 +67,8 @@ HRESULT Device::init() {
       diagOnce(Module::D3D9, "CreateDevice", "SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
   }
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  // Without glClipControl (ES) every vertex stage maps z itself (kClipDepthLine).
+  if (!es_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   applyViewport();
   glFrontFace(GL_CCW);
   glGenVertexArrays(1, &vao_);
@@ -72,7 +84,7 @@ bool Device::contextCanServe() {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major < 4 || (major == 4 && minor < 5)) {
+  if (!es_ && (major < 4 || (major == 4 && minor < 5))) {
     bool clipControl = false;
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
@@ -143,6 +155,7 @@ Device::~Device() {
     for (auto &entry : programs_) glDeleteProgram(entry.second.gl);
     if (fixedFunction_.gl) glDeleteProgram(fixedFunction_.gl);
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (outlineBuffer_) glDeleteBuffers(1, &outlineBuffer_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
@@ -351,7 +364,10 @@ HRESULT STDMETHODCALLTYPE Device::Clear(DWORD Count, const D3DRECT *pRects, DWOR
   }
   if (Flags & D3DCLEAR_ZBUFFER) {
     glDepthMask(GL_TRUE);
-    glClearDepth(Z);
+    if (es_)
+      glClearDepthf(Z);
+    else
+      glClearDepth(Z);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (Flags & D3DCLEAR_STENCIL) {
@@ -510,8 +526,7 @@ HRESULT Device::readWindow(std::vector<uint32_t> *pixels, UINT *width, UINT *hei
   std::vector<uint32_t> rows(size_t(w) * h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data()));
+  GL_CHECKED(readPixelsBgra(w, h, rows.data()));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   pixels->resize(rows.size());
   for (int y = 0; y < h; ++y)

@@ -155,7 +155,10 @@ HRESULT STDMETHODCALLTYPE Device::GetViewport(D3DVIEWPORT9 *pViewport) {
 void Device::applyViewport() {
   glViewport(GLint(viewport_.X), GLint(pp_.BackBufferHeight - viewport_.Y - viewport_.Height),
              GLsizei(viewport_.Width), GLsizei(viewport_.Height));
-  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  if (es_)
+    glDepthRangef(viewport_.MinZ, viewport_.MaxZ);
+  else
+    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
 HRESULT STDMETHODCALLTYPE Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -208,9 +211,11 @@ void Device::applyRenderStates() {
     default: glDisable(GL_CULL_FACE); break;
   }
   const DWORD fill = renderStates_[D3DRS_FILLMODE];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
-                                   : fill == D3DFILL_WIREFRAME ? GL_LINE
-                                                               : GL_FILL);
+  // ES has no polygon mode: DrawIndexedPrimitive draws the outlines itself.
+  if (!es_)
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                     : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                 : GL_FILL);
   const DWORD write = renderStates_[D3DRS_COLORWRITEENABLE];
   glColorMask(write & 1, (write >> 1) & 1, (write >> 2) & 1, (write >> 3) & 1);
   statesDirty_ = false;

@@ -7,6 +7,7 @@
 // vertices cover the same pixels as with Direct3D's pixel centres on integer
 // coordinates.
 #include <algorithm>
+#include <cstring>
 
 #include "objects.h"
 
@@ -29,6 +30,9 @@ void main() {
   gl_Position = gw_world_view_proj * vec4(gw_in_0_0, 1.0);
   gl_Position.xy += gw_pixel_offset * gl_Position.w;
   gw_var_10_0 = gw_use_vertex_color ? gw_in_10_0 : gw_color;
+#ifdef GW_CLIP_Z_MINUS_ONE_TO_ONE
+  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+#endif
 }
 )";
 
@@ -112,7 +116,7 @@ const Program *Device::programFor(std::string *whyNot) {
   return stored.gl ? &stored : nullptr;
 }
 
-HRESULT Device::bindVertexInputs(const Program &program, std::string *whyNot) {
+HRESULT Device::bindVertexInputs(const Program &program, INT baseVertex, std::string *whyNot) {
   uint32_t enabled = 0;
   for (const Program::Input &input : program.inputs) {
     if (input.location < 0 || input.location >= kMaxAttributes) continue;
@@ -135,7 +139,8 @@ HRESULT Device::bindVertexInputs(const Program &program, std::string *whyNot) {
     glEnableVertexAttribArray(input.location);
     enabled |= 1u << input.location;
     glVertexAttribPointer(input.location, format.size, format.type, format.normalized, stream.stride,
-                          reinterpret_cast<const void *>(uintptr_t(stream.offset) + element->Offset));
+                          reinterpret_cast<const void *>(uintptr_t(stream.offset) + element->Offset +
+                                                         uintptr_t(baseVertex) * stream.stride));
   }
   // Inputs of an earlier program stay off, so nothing reads buffers this draw does not name.
   for (GLuint location = 0; location < GLuint(kMaxAttributes); ++location)
@@ -265,7 +270,12 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   applyRenderStates();
   glBindVertexArray(vao_);
   std::string why;
-  hr = bindVertexInputs(*program, &why);
+  // ES 3.0 has no base-vertex draws: the inputs start at the base vertex instead.
+  if (es_ && BaseVertexIndex < 0) {
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive", "a negative BaseVertexIndex is not supported on OpenGL ES");
+    return D3DERR_INVALIDCALL;
+  }
+  hr = bindVertexInputs(*program, es_ ? BaseVertexIndex : 0, &why);
   if (FAILED(hr)) {
     diagOnce(Module::D3D9, "DrawIndexedPrimitive", "%s", why.c_str());
     return hr;
@@ -274,11 +284,56 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   uploadShaderConstants(*program);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->gl());
   const UINT indexSize = indices_->indexSize();
-  GL_CHECKED(glDrawElementsBaseVertex(
-      draw.mode, draw.count, indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-      reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize), BaseVertexIndex));
+  const GLenum indexType = indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const void *firstIndex = reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize);
+  const DWORD fill = renderStates_[D3DRS_FILLMODE];
+  const bool triangles = draw.mode == GL_TRIANGLES || draw.mode == GL_TRIANGLE_STRIP || draw.mode == GL_TRIANGLE_FAN;
+  if (es_ && triangles && (fill == D3DFILL_WIREFRAME || fill == D3DFILL_POINT))
+    drawOutlines(draw, fill == D3DFILL_POINT);
+  else if (es_)
+    GL_CHECKED(glDrawElements(draw.mode, draw.count, indexType, firstIndex));
+  else
+    GL_CHECKED(glDrawElementsBaseVertex(draw.mode, draw.count, indexType, firstIndex, BaseVertexIndex));
   glUseProgram(0);
   return D3D_OK;
+}
+
+// Wireframe and point fill on ES, which has no polygon mode: the triangles' edges
+// as a line list (or their corners as points), from the index buffer's CPU copy.
+void Device::drawOutlines(const IndexedDraw &draw, bool points) {
+  const UINT size = indices_->indexSize();
+  const unsigned char *bytes = indices_->data() + size_t(draw.startIndex) * size;
+  auto index = [&](UINT i) -> uint32_t {
+    if (size == 2) {
+      uint16_t value;
+      std::memcpy(&value, bytes + size_t(i) * 2, 2);
+      return value;
+    }
+    uint32_t value;
+    std::memcpy(&value, bytes + size_t(i) * 4, 4);
+    return value;
+  };
+  const UINT triangles = draw.mode == GL_TRIANGLES ? draw.count / 3 : draw.count - 2;
+  std::vector<uint32_t> outline;
+  outline.reserve(size_t(triangles) * (points ? 3 : 6));
+  for (UINT t = 0; t < triangles; ++t) {
+    uint32_t a, b, c;
+    if (draw.mode == GL_TRIANGLES) {
+      a = index(3 * t), b = index(3 * t + 1), c = index(3 * t + 2);
+    } else if (draw.mode == GL_TRIANGLE_STRIP) {
+      a = index(t), b = index(t + 1), c = index(t + 2);
+    } else {
+      a = index(0), b = index(t + 1), c = index(t + 2);
+    }
+    if (points)
+      outline.insert(outline.end(), {a, b, c});
+    else
+      outline.insert(outline.end(), {a, b, b, c, c, a});
+  }
+  if (!outlineBuffer_) glGenBuffers(1, &outlineBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outlineBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(outline.size() * 4), outline.data(), GL_STREAM_DRAW);
+  GL_CHECKED(glDrawElements(points ? GL_POINTS : GL_LINES, GLsizei(outline.size()), GL_UNSIGNED_INT, nullptr));
 }
 
 }  // namespace glintwork

@@ -3,9 +3,12 @@
 // gets), and the GL error check of debug builds.
 #include "gl.h"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../kernel32/layer_support.h"
+#include "shader_code.h"
 
 namespace glintwork {
 namespace {
@@ -21,8 +24,18 @@ std::string infoLog(GLuint object, GetLength getLength, GetLog getLog) {
 
 }  // namespace
 
+bool contextIsEs() {
+  const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
 GLuint compileGlsl(GLenum stage, const char *source, std::string *log) {
   GLuint shader = glCreateShader(stage);
+  std::string essl;
+  if (contextIsEs()) {
+    essl = esslFromGlsl(source);
+    source = essl.c_str();
+  }
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
@@ -31,6 +44,17 @@ GLuint compileGlsl(GLenum stage, const char *source, std::string *log) {
   *log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
   glDeleteShader(shader);
   return 0;
+}
+
+void readPixelsBgra(GLsizei width, GLsizei height, uint32_t *out) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (!contextIsEs()) {
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    return;
+  }
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(out);
+  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) std::swap(bytes[4 * i], bytes[4 * i + 2]);
 }
 
 GLuint linkProgram(GLuint vertex, GLuint fragment, std::string *log) {

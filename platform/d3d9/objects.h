@@ -368,7 +368,9 @@ class Device final : public Object<IDirect3DDevice9> {
   void uploadShaderConstants(const Program &program);
   void applyRenderStates();
   void applyViewport();
-  HRESULT bindVertexInputs(const Program &program, std::string *whyNot);
+  // baseVertex: vertices the inputs skip (ES, which has no base-vertex draws).
+  void drawOutlines(const IndexedDraw &draw, bool points);
+  HRESULT bindVertexInputs(const Program &program, INT baseVertex, std::string *whyNot);
   void fixedFunctionUniforms(const Program &program);
   VertexDeclaration *declarationForFvf(DWORD fvf, HRESULT *hr);
   void resetStates();
@@ -389,6 +391,8 @@ class Device final : public Object<IDirect3DDevice9> {
   SDL_GLContext context_ = nullptr;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, vao_ = 0;
   bool hasDepth_ = false, hasStencil_ = false;
+  GLuint outlineBuffer_ = 0;  // ES: the index list drawOutlines draws
+  bool es_ = false;  // an OpenGL ES 3.0 context (WebGL 2): no clip control, base vertex or polygon mode
 
   DWORD renderStates_[256];
   D3DVIEWPORT9 viewport_;

@@ -60,12 +60,13 @@ Buffer::~Buffer() {
 bool Buffer::createGl(GLenum target) {
   target_ = target;
   glGenBuffers(1, &gl_);
-  // The element-array binding belongs to the bound vertex array, so upload through the
-  // array target, which holds no other state of the layer.
-  glBindBuffer(GL_ARRAY_BUFFER, gl_);
-  glBufferData(GL_ARRAY_BUFFER, data_.size(), data_.data(),
+  // Each buffer goes through its own target: WebGL refuses an index buffer that was
+  // ever bound as an array buffer. Unbinding the element array clears the bound
+  // vertex array's, which DrawIndexedPrimitive binds again before each draw.
+  glBindBuffer(target_, gl_);
+  glBufferData(target_, data_.size(), data_.data(),
                (usage_ & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(target_, 0);
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -99,10 +100,10 @@ HRESULT Buffer::unlock() {
   if (--locks_ > 0 || dirtyBegin_ == dirtyEnd_) return D3D_OK;
   if (device_ && gl_) {
     device_->makeCurrent();
-    glBindBuffer(GL_ARRAY_BUFFER, gl_);
+    glBindBuffer(target_, gl_);
     GL_CHECKED(
-        glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
+    glBindBuffer(target_, 0);
   }
   dirtyBegin_ = dirtyEnd_ = 0;
   return device_ ? D3D_OK : D3DERR_INVALIDCALL;

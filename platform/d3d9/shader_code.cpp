@@ -130,8 +130,18 @@ std::string vertexStageGlsl(const std::string &glsl) {
   stage.append(glsl, at, std::string::npos);
   stage += std::string("\n#undef main\nuniform vec2 ") + kPixelOffsetUniform +
            ";\nvoid main() {\n  gw_shader_main();\n  gl_Position.xy += " + kPixelOffsetUniform +
-           " * gl_Position.w;\n}\n";
+           " * gl_Position.w;\n" + kClipDepthLine + "}\n";
   return stage;
+}
+
+std::string esslFromGlsl(const std::string &glsl) {
+  size_t body = 0;
+  if (glsl.compare(0, 8, "#version") == 0) {
+    body = glsl.find('\n');
+    body = body == std::string::npos ? glsl.size() : body + 1;
+  }
+  return std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n#define ") +
+         kClipDepthMacro + " 1\n" + glsl.substr(body);
 }
 
 std::string vertexInputName(uint32_t usage, uint32_t usageIndex) {

@@ -62,6 +62,18 @@ uint32_t shaderCodeBytes(const uint32_t *words);
 // the stage moves its position by kPixelOffsetUniform (half a pixel right and down).
 std::string vertexStageGlsl(const std::string &glsl);
 
+// Defined in a vertex stage compiled for a context whose clip z runs from -1 to 1
+// (OpenGL ES has no glClipControl): the stage then maps Direct3D's [0, w] onto it.
+inline constexpr const char kClipDepthMacro[] = "GW_CLIP_Z_MINUS_ONE_TO_ONE";
+// The line every vertex stage ends its main with, after the pixel offset.
+inline constexpr const char kClipDepthLine[] =
+    "#ifdef GW_CLIP_Z_MINUS_ONE_TO_ONE\n  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n#endif\n";
+
+// GLSL 3.30 as OpenGL ES 3.0 takes it: "#version 300 es" in place of the version
+// line, default precisions (high) for floats and integers, and the clip-depth macro
+// defined.
+std::string esslFromGlsl(const std::string &glsl);
+
 // GLSL names of the inputs and outputs.
 std::string vertexInputName(uint32_t usage, uint32_t usageIndex);
 std::string varyingName(uint32_t usage, uint32_t usageIndex);

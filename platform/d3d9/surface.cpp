@@ -135,9 +135,8 @@ void Device::readBackBufferRows(unsigned char *rows, size_t pitch) {
   const UINT w = pp_.BackBufferWidth, h = pp_.BackBufferHeight;
   std::vector<uint32_t> bottomUp(size_t(w) * h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
   // BGRA bytes, as A8R8G8B8 lies in memory; GL's row 0 is the bottom one.
-  GL_CHECKED(glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data()));
+  GL_CHECKED(readPixelsBgra(GLsizei(w), GLsizei(h), bottomUp.data()));
   for (UINT y = 0; y < h; ++y)
     std::memcpy(rows + size_t(y) * pitch, &bottomUp[size_t(h - 1 - y) * w], size_t(w) * 4);
 }

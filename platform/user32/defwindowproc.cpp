@@ -5,6 +5,7 @@
 // WM_MOUSEWHEEL on to its parent; every other message gets 0. Left out: the other non-client messages, the
 // system menu, WM_SETCURSOR.
 #include "window_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -46,6 +47,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
       applyTopLevelTitle(*w);
+      pageTitle(*w);
       invalidate(window);
       return TRUE;
     case WM_GETTEXT: {

@@ -7,6 +7,7 @@
 #include "drop_files.h"
 
 #include "user32_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -33,7 +34,7 @@ std::map<Uint32, std::vector<std::wstring>> &pendingDrops() {
 Window *topLevelOfSdl(Uint32 id) {
   for (HWND h : allWindows()) {
     Window *w = findWindow(h);
-    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+    if ((w->sdl && SDL_GetWindowID(w->sdl) == id) || pageWindowIs(*w, id)) return w;
   }
   return nullptr;
 }

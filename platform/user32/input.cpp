@@ -7,6 +7,7 @@
 // (TranslateMessage), raw input, touch.
 #include "user32_internal.h"
 #include "drop_files.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -108,7 +109,7 @@ KeyInfo keyInfo(SDL_Scancode sc) {
 Window *windowOfSdl(Uint32 id) {
   for (HWND h : allWindows()) {
     Window *w = findWindow(h);
-    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+    if ((w->sdl && SDL_GetWindowID(w->sdl) == id) || pageWindowIs(*w, id)) return w;
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 // timers, sent messages from other threads, hooks, WM_CHAR for anything but the
 // plain ASCII keys.
 #include "user32_internal.h"
+#include "page_host.h"
 
 #include <sched.h>
 #include <SDL.h>
@@ -101,8 +102,10 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     }
   // An empty queue gives up the rest of this time slice: a caller that polls
   // without pause then leaves the CPU to threads with work to do (the GL driver's
-  // rasterisers on a small machine) and still polls again at once when idle.
+  // rasterisers on a small machine) and still polls again at once when idle. In a
+  // browser it gives the page its turn: events, compositing (page_host.h).
   sched_yield();
+  pageYield();
   return FALSE;
 }
 

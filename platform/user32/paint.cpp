@@ -5,6 +5,7 @@
 // to the SDL window surface. Anti-aliased primitives; text is drawn by font.cpp.
 // Left out: GDI (no HDC, BeginPaint or brushes for the program), partial repaints.
 #include "user32_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -85,15 +86,18 @@ void paintTree(Window &w, SDL_Surface *canvas) {
 }
 
 void paintTopLevel(Window &w) {
-  SDL_Surface *target = SDL_GetWindowSurface(w.sdl);
-  if (!target) {
+  // A window on the page has no SDL window: its canvas is the client area.
+  SDL_Surface *target = w.sdl ? SDL_GetWindowSurface(w.sdl) : nullptr;
+  if (w.sdl && !target) {
     diagOnce(Module::User32, "paint", "SDL_GetWindowSurface failed: %s", SDL_GetError());
     return;
   }
+  SIZE size = target ? SIZE{target->w, target->h} : clientSize(w);
+  if (size.cx <= 0 || size.cy <= 0) return;
   Canvas &cv = canvases()[w.handle];
-  if (!cv.surface || cv.surface->w != target->w || cv.surface->h != target->h) {
+  if (!cv.surface || cv.surface->w != size.cx || cv.surface->h != size.cy) {
     if (cv.surface) SDL_FreeSurface(cv.surface);
-    cv.surface = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    cv.surface = SDL_CreateRGBSurfaceWithFormat(0, size.cx, size.cy, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!cv.surface) {
       diagOnce(Module::User32, "paint", "SDL_CreateRGBSurfaceWithFormat failed: %s", SDL_GetError());
       return;
@@ -105,6 +109,10 @@ void paintTopLevel(Window &w) {
   if (w.windowClass->ops.paint) w.windowClass->ops.paint(w, canvas, 0, 0);
   paintTree(w, canvas);
   SDL_SetClipRect(canvas, nullptr);
+  if (!target) {
+    pagePresent(w, canvas);
+    return;
+  }
   SDL_BlitSurface(canvas, nullptr, target, nullptr);
   SDL_UpdateWindowSurface(w.sdl);
 }
@@ -125,7 +133,7 @@ void paintDirtyWindows() {
     it = findWindow(it->first) ? std::next(it) : controlFonts().erase(it);
   for (HWND h : allWindows()) {
     Window *w = findWindow(h);
-    if (!w->sdl || w->drawable || !w->surfaceDirty || !(w->style & WS_VISIBLE)) continue;
+    if ((!w->sdl && !w->pageId) || w->drawable || !w->surfaceDirty || !(w->style & WS_VISIBLE)) continue;
     w->surfaceDirty = false;
     paintTopLevel(*w);
   }

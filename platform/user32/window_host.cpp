@@ -16,6 +16,7 @@
 // screen, and a position the program gives places the frame's outer corner.
 #include "window_host.h"
 #include "window_host_x11.h"
+#include "page_host.h"
 #include "window_internal.h"
 
 #include <SDL.h>
@@ -93,6 +94,7 @@ bool ensureVideo(const char *function) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  pageBeforeVideo();
   // A display that is there can still refuse a connection for a moment (seen under
   // a busy Xvfb: SDL says "x11 not available" and the next attempt from the same
   // process connects), so a failed start is tried again for about half a second.
@@ -138,6 +140,9 @@ bool createHostWindow(Window &w) {
   RECT in = insetsOf(w);
   SIZE cs = clientSize(w);
   w.drawable = !layerDrawn(w);
+  // A page gives one SDL window (the GL one); the layer draws the others into
+  // canvases of their own.
+  if (pageHost() && layerDrawn(w)) return pageCreate(w);
   w.sdl = SDL_CreateWindow(narrow(w.text).c_str(), w.rect.left + in.left, w.rect.top + in.top,
                            std::max<LONG>(cs.cx, 1), std::max<LONG>(cs.cy, 1), sdlFlagsFor(w));
   if (!w.sdl) {
@@ -146,7 +151,7 @@ bool createHostWindow(Window &w) {
   }
   applyTopLevelTitle(w);
   if (SDL_Surface *icon = stockIconPicture(iconOf(w))) SDL_SetWindowIcon(w.sdl, icon);
-  return true;
+  return pageCreate(w);
 }
 
 // SDL hands X the title in UTF-8 through Xlib's text conversions, which convert
@@ -168,6 +173,7 @@ void applyTopLevelTitle(Window &w) {
 }
 
 void applyTopLevelGeometry(Window &w) {
+  pagePlace(w);
   if (!w.sdl) return;
   RECT in = insetsOf(w);
   SIZE cs = clientSize(w);

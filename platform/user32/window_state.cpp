@@ -4,6 +4,7 @@
 // UpdateWindow's WM_PAINT). Left out: update regions (a request repaints the whole
 // window), WM_ERASEBKGND (the layer sends none), maximising.
 #include "window_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -52,6 +53,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
       else
         SDL_HideWindow(w->sdl);
     }
+    pageShow(*w, show);
     invalidate(window);
     if (Window *parent = findWindow(w->parent)) invalidate(parent->handle);
     if (!show && GetFocus() && isDescendant(window, GetFocus())) SetFocus(nullptr);

@@ -3,6 +3,7 @@
 // parent and ancestor questions, and the call scopes that keep destroyed records
 // alive until the outermost public call returns.
 #include "window_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -58,6 +59,7 @@ void releaseRecord(HWND h) {
   for (auto &entry : t.live)
     if (entry.second->lastFocus == h) entry.second->lastFocus = nullptr;
   dropMessagesFor(h);
+  pageDestroy(*w);
   if (w->sdl) {
     SDL_DestroyWindow(w->sdl);
     w->sdl = nullptr;

@@ -6,6 +6,7 @@
 // first and WM_NCDESTROY children first. Left out: menus, non-client messages,
 // changing parents, multiple threads.
 #include "window_internal.h"
+#include "page_host.h"
 
 #include <SDL.h>
 
@@ -205,6 +206,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
   if (!w) return TRUE;
   dropFocusAndCaptureWithin(window);
   if (w->sdl) SDL_HideWindow(w->sdl);
+  pageShow(*w, false);
   if (isChild(*w))
     if (Window *top = topLevelOf(findWindow(w->parent))) top->surfaceDirty = true;
   sendDestroy(window);
