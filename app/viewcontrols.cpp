@@ -72,7 +72,7 @@ std::string whyNotWritten(HRESULT result) {
   switch (static_cast<unsigned>(result)) {
     case 0x80070005u: return "the folder is read-only or not yours";  // E_ACCESSDENIED
     case 0x80070003u: return "the folder does not exist";
-    case 0x80070070u:  // ERROR_DISK_FULL
+    case 0x80070070u:                             // ERROR_DISK_FULL
     case 0x80070027u: return "the disk is full";  // ERROR_HANDLE_DISK_FULL
     case 0x8007000Eu: return "out of memory";
     default: break;

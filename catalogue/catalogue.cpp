@@ -53,8 +53,8 @@ bool importCatalogueFile(const std::string &path, ImportedMesh *mesh) {
   MeshImportOptions options;
   options.stream = stream;
   MeshImportResult result;
-  const bool imported = importPlyMeshExplained(path.c_str(), &mesh->vertices, &mesh->vertexCount, &mesh->faces,
-                                               &mesh->faceCount, &result, options);
+  const bool imported = importPlyMeshExplained(path.c_str(), &mesh->vertices, &mesh->vertexCount,
+                                               &mesh->faces, &mesh->faceCount, &result, options);
   std::fclose(stream);
   return imported;
 }

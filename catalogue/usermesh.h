@@ -23,7 +23,8 @@ struct OpenedMeshSize {
   int32_t vertices;
   int32_t faces;  // as the file counts them, before polygons become triangles
 };
-bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason, OpenedMeshSize *size = nullptr);
+bool openUserMesh(Renderer &renderer, const wchar_t *path, std::string *reason,
+                  OpenedMeshSize *size = nullptr);
 
 // True once a mesh has been opened.
 bool hasOpenedMesh(const Renderer &renderer);

@@ -66,7 +66,7 @@ enum class MeshImportFault {
   OutOfMemory,
   ReaderFailed,  // a damaged body (or a failed allocation) the reader reported: message, value: its exit
                  // code; element and face: the record it was reading, when it was reading one
-  FileEnded,  // element: the one the file ends in; face: the records read whole; limit: its count
+  FileEnded,     // element: the one the file ends in; face: the records read whole; limit: its count
   // A file the user hands over (MeshImportOptions::userFile) is also refused for:
   NoCoordinate,         // property: the coordinate the "vertex" element does not declare
   NonFiniteCoordinate,  // face: the vertex

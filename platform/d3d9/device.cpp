@@ -2,8 +2,8 @@
 // OpenGL ES 3.0 one where only that is offered (a browser's WebGL 2): the back
 // buffer is an off-screen framebuffer of the requested size that Present scales to the
 // window's drawable. Clip-space z runs from 0 to 1 (glClipControl; on ES each vertex
-// stage maps it) and the picture keeps Direct3D's orientation. This file makes and ends the device and its context, presents,
-// makes buffers and shaders, clears, and keeps the shader constants, stream sources and
+// stage maps it) and the picture keeps Direct3D's orientation. This file makes and ends the device and its
+// context, presents, makes buffers and shaders, clears, and keeps the shader constants, stream sources and
 // indices. The other parts of the device: render, transform and viewport state
 // (device_state.cpp), vertex declarations and FVF (vertex_declaration.cpp), and drawing
 // (draw.cpp). Left out: lights, materials, textures, blending, alpha test, stencil
@@ -41,12 +41,14 @@ HRESULT Device::init() {
   std::string errors;
   for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
     const bool es = (attempt == 0) == esFirst;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) errors += std::string(errors.empty() ? "" : "; ") + (es ? "ES 3.0: " : "3.3 core: ") + SDL_GetError();
+    if (!context_)
+      errors += std::string(errors.empty() ? "" : "; ") + (es ? "ES 3.0: " : "3.3 core: ") + SDL_GetError();
   }
   if (!context_) {
     diag(Module::D3D9, "CreateDevice", "SDL_GL_CreateContext failed (%s)", errors.c_str());
@@ -64,7 +66,8 @@ HRESULT Device::init() {
     if (interval == 0)
       GW_TRACE(Module::D3D9, "CreateDevice", "SDL_GL_SetSwapInterval(0) failed: %s", SDL_GetError());
     else
-      diagOnce(Module::D3D9, "CreateDevice", "SDL_GL_SetSwapInterval(%d) failed: %s", interval, SDL_GetError());
+      diagOnce(Module::D3D9, "CreateDevice", "SDL_GL_SetSwapInterval(%d) failed: %s", interval,
+               SDL_GetError());
   }
   if (!createBackBuffer()) return D3DERR_NOTAVAILABLE;
   // Without glClipControl (ES) every vertex stage maps z itself (kClipDepthLine).

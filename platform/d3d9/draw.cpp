@@ -272,7 +272,8 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   std::string why;
   // ES 3.0 has no base-vertex draws: the inputs start at the base vertex instead.
   if (es_ && BaseVertexIndex < 0) {
-    diagOnce(Module::D3D9, "DrawIndexedPrimitive", "a negative BaseVertexIndex is not supported on OpenGL ES");
+    diagOnce(Module::D3D9, "DrawIndexedPrimitive",
+             "a negative BaseVertexIndex is not supported on OpenGL ES");
     return D3DERR_INVALIDCALL;
   }
   hr = bindVertexInputs(*program, es_ ? BaseVertexIndex : 0, &why);
@@ -287,7 +288,8 @@ HRESULT STDMETHODCALLTYPE Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Primitiv
   const GLenum indexType = indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   const void *firstIndex = reinterpret_cast<const void *>(uintptr_t(startIndex) * indexSize);
   const DWORD fill = renderStates_[D3DRS_FILLMODE];
-  const bool triangles = draw.mode == GL_TRIANGLES || draw.mode == GL_TRIANGLE_STRIP || draw.mode == GL_TRIANGLE_FAN;
+  const bool triangles =
+      draw.mode == GL_TRIANGLES || draw.mode == GL_TRIANGLE_STRIP || draw.mode == GL_TRIANGLE_FAN;
   if (es_ && triangles && (fill == D3DFILL_WIREFRAME || fill == D3DFILL_POINT))
     drawOutlines(draw, fill == D3DFILL_POINT);
   else if (es_)
@@ -333,7 +335,8 @@ void Device::drawOutlines(const IndexedDraw &draw, bool points) {
   if (!outlineBuffer_) glGenBuffers(1, &outlineBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outlineBuffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(outline.size() * 4), outline.data(), GL_STREAM_DRAW);
-  GL_CHECKED(glDrawElements(points ? GL_POINTS : GL_LINES, GLsizei(outline.size()), GL_UNSIGNED_INT, nullptr));
+  GL_CHECKED(
+      glDrawElements(points ? GL_POINTS : GL_LINES, GLsizei(outline.size()), GL_UNSIGNED_INT, nullptr));
 }
 
 }  // namespace glintwork

@@ -54,7 +54,8 @@ void readPixelsBgra(GLsizei width, GLsizei height, uint32_t *out) {
   }
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
   unsigned char *bytes = reinterpret_cast<unsigned char *>(out);
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) std::swap(bytes[4 * i], bytes[4 * i + 2]);
+  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+    std::swap(bytes[4 * i], bytes[4 * i + 2]);
 }
 
 GLuint linkProgram(GLuint vertex, GLuint fragment, std::string *log) {

@@ -35,8 +35,8 @@ namespace glintwork {
 // device then keeps to what ES 3.0 has.
 bool contextIsEs();
 
-// Compiles one stage (as ES 3.0 GLSL on an ES context, esslFromGlsl); on failure the compiler's log goes to *log, the shader object
-// is deleted and the result is 0.
+// Compiles one stage (as ES 3.0 GLSL on an ES context, esslFromGlsl); on failure the compiler's log goes to
+// *log, the shader object is deleted and the result is 0.
 GLuint compileGlsl(GLenum stage, const char *source, std::string *log);
 // Links a vertex and a fragment stage (both stay owned by the caller); on failure
 // the linker's log goes to *log and the result is 0.

@@ -101,8 +101,7 @@ HRESULT Buffer::unlock() {
   if (device_ && gl_) {
     device_->makeCurrent();
     glBindBuffer(target_, gl_);
-    GL_CHECKED(
-        glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
+    GL_CHECKED(glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_));
     glBindBuffer(target_, 0);
   }
   dirtyBegin_ = dirtyEnd_ = 0;

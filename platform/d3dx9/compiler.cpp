@@ -110,7 +110,8 @@ struct Texts {
 // bounded size. A refusal becomes glslang's error at the directive.
 class Includer : public glslang::TShader::Includer {
  public:
-  Includer(ID3DXInclude *handler, std::string mainName, std::string mainHost, Texts *texts, uint64_t mainTokens)
+  Includer(ID3DXInclude *handler, std::string mainName, std::string mainHost, Texts *texts,
+           uint64_t mainTokens)
       : handler_(handler),
         mainName_(std::move(mainName)),
         mainHost_(std::move(mainHost)),
@@ -149,17 +150,20 @@ class Includer : public glslang::TShader::Includer {
     return new IncludeResult(std::string(), opened->text.data(), opened->text.size(), opened);
   }
 
-  IncludeResult *include(D3DXINCLUDE_TYPE type, const char *headerName, const char *includerName, size_t depth) {
+  IncludeResult *include(D3DXINCLUDE_TYPE type, const char *headerName, const char *includerName,
+                         size_t depth) {
     const std::string includer = includerName && *includerName ? includerName : mainName_;
     // chain_[k] is the file at depth k + 1 of the includes under way.
     chain_.resize(depth > 0 ? depth - 1 : 0);
     if (depth > kMaxIncludeDepth) {
-      const bool again = std::find(chain_.begin(), chain_.end(), includer) != chain_.end() || includer == mainName_;
+      const bool again =
+          std::find(chain_.begin(), chain_.end(), includer) != chain_.end() || includer == mainName_;
       return refuse("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep" +
                     (again ? " (\"" + includer + "\" includes itself, directly or through others)" : ""));
     }
     if (++count_ > kMaxIncludes)
-      return refuse("more than " + std::to_string(kMaxIncludes) + " #include directives followed in one compile");
+      return refuse("more than " + std::to_string(kMaxIncludes) +
+                    " #include directives followed in one compile");
     Opened *opened = new Opened{handler_ != nullptr, nullptr, {}};
     std::string name = headerName;
     if (handler_) {
@@ -572,8 +576,8 @@ bool parseHlsl(glslang::TShader *shader, Source *source, const D3DXMACRO *define
   shader->setAutoMapBindings(true);
   shader->setAutoMapLocations(true);
   uint64_t mainTokens = 0;
-  if (!measureSources(preamble, source->text, source->where, source->host, include, &source->texts, &mainTokens,
-                      messages))
+  if (!measureSources(preamble, source->text, source->where, source->host, include, &source->texts,
+                      &mainTokens, messages))
     return false;
   Includer includer(include, source->where, source->host, &source->texts, mainTokens);
   const bool parsed = shader->parse(GetDefaultResources(), 100, false, kRules, includer);
@@ -614,8 +618,9 @@ bool linkToSpirv(glslang::TShader *shader, const Source &source, LPCSTR entry, M
   for (size_t at = 5; at < spirv->size();) {
     const uint32_t length = (*spirv)[at] >> 16;
     if (length == 0) {
-      messages->addError(source.where, "the program declares more than one SPIR-V instruction holds (65,535 words: "
-                                       "too many globals or members in one declaration)");
+      messages->addError(source.where,
+                         "the program declares more than one SPIR-V instruction holds (65,535 words: "
+                         "too many globals or members in one declaration)");
       return false;
     }
     at += length;
@@ -640,8 +645,8 @@ HRESULT deliver(Translation translation, DWORD version, const Messages &messages
 }
 
 HRESULT compile(const std::string &text, const std::string &where, const std::string &host,
-                const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profileName, DWORD flags,
-                const Outputs &outputs) {
+                const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profileName,
+                DWORD flags, const Outputs &outputs) {
   Messages messages;
   const Profile *profile = findProfile(profileName);
   if (!profile) {
@@ -700,8 +705,8 @@ void *runCompile(void *argument) {
 }
 
 HRESULT compileChecked(const std::string &source, const std::string &where, const std::string &host,
-                       const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profile, DWORD flags,
-                       const Outputs &outputs) {
+                       const D3DXMACRO *defines, ID3DXInclude *include, LPCSTR entry, LPCSTR profile,
+                       DWORD flags, const Outputs &outputs) {
   if (source.size() > kMaxSourceBytes) {
     Messages messages;
     messages.addError(where, "the source has " + std::to_string(source.size()) + " bytes, more than the " +

@@ -20,7 +20,7 @@ namespace {
 
 constexpr HRESULT kPathNotFound = (HRESULT)0x80070003L;  // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
 constexpr HRESULT kAccessDenied = (HRESULT)0x80070005L;  // E_ACCESSDENIED
-constexpr HRESULT kDiskFull = (HRESULT)0x80070070L;  // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
+constexpr HRESULT kDiskFull = (HRESULT)0x80070070L;      // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
 
 // Pixels as A8R8G8B8 lies in memory (B, G, R, A bytes), row 0 at the top, no gaps.
 struct Image {

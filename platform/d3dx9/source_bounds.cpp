@@ -28,8 +28,9 @@ std::string readSourceFile(const std::string &hostPath, std::string *text) {
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const bool directory = S_ISDIR(info.st_mode), pipe = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
     close(fd);
-    return std::string("the file is not a regular file") +
-           (directory ? ": it is a directory" : pipe ? ": it is a pipe" : ": it is a device");
+    return std::string("the file is not a regular file") + (directory ? ": it is a directory"
+                                                            : pipe    ? ": it is a pipe"
+                                                                      : ": it is a device");
   }
   if (static_cast<uint64_t>(info.st_size) > kMaxSourceBytes) {
     close(fd);
@@ -47,7 +48,8 @@ std::string readSourceFile(const std::string &hostPath, std::string *text) {
     // A file that grows while it is read is held to the same bound.
     if (text->size() > kMaxSourceBytes) {
       close(fd);
-      return "the file has more than the " + std::to_string(kMaxSourceBytes) + " bytes a shader source may have";
+      return "the file has more than the " + std::to_string(kMaxSourceBytes) +
+             " bytes a shader source may have";
     }
   }
   close(fd);
@@ -236,15 +238,16 @@ ExpansionEstimate::Summary ExpansionEstimate::expandObject(const std::string &na
   return result;
 }
 
-ExpansionEstimate::Summary ExpansionEstimate::expandCall(const std::string &name, const std::vector<Span> &args) {
+ExpansionEstimate::Summary ExpansionEstimate::expandCall(const std::string &name,
+                                                         const std::vector<Span> &args) {
   const Macro &macro = macros_.at(name);
   // Each argument is expanded on its own before it is put in the body.
   std::vector<Summary> argSummaries;
   std::string key = name;
   for (const Span &arg : args) {
     argSummaries.push_back(sequence(arg.first, arg.last));
-    key += "|" + std::to_string(argSummaries.back().tokens) + "," + std::to_string(argSummaries.back().net) + "," +
-           std::to_string(argSummaries.back().rise);
+    key += "|" + std::to_string(argSummaries.back().tokens) + "," + std::to_string(argSummaries.back().net) +
+           "," + std::to_string(argSummaries.back().rise);
     // A short argument is also told apart by its tokens, which the body may call.
     if (arg.last - arg.first <= 8)
       for (const Item *item = arg.first; item != arg.last; ++item)
@@ -290,7 +293,8 @@ ExpansionEstimate::Summary ExpansionEstimate::sequence(const Item *first, const 
   }
   // Arguments within arguments: each level is also a level of parentheses.
   if (depth_ > static_cast<size_t>(kMaxNesting)) {
-    if (problem_.empty()) problem_ = "( [ { nest more than " + std::to_string(kMaxNesting) + " deep in macro arguments";
+    if (problem_.empty())
+      problem_ = "( [ { nest more than " + std::to_string(kMaxNesting) + " deep in macro arguments";
     return total;
   }
   struct Level {

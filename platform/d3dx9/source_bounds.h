@@ -12,12 +12,12 @@
 
 namespace glintwork {
 
-constexpr size_t kMaxSourceBytes = size_t{1} << 20;      // one file: 1 MB
-constexpr size_t kMaxIncludeDepth = 32;                   // #include within #include
-constexpr size_t kMaxIncludes = 1000;                     // #include directives followed in one compile
-constexpr uint64_t kMaxExpandedTokens = 1000000;         // tokens after macro expansion
-constexpr int64_t kMaxNesting = 4000;                     // ( [ { open at once
-constexpr size_t kMaxMacroDepth = 256;                   // macros expanding within macros
+constexpr size_t kMaxSourceBytes = size_t{1} << 20;  // one file: 1 MB
+constexpr size_t kMaxIncludeDepth = 32;              // #include within #include
+constexpr size_t kMaxIncludes = 1000;                // #include directives followed in one compile
+constexpr uint64_t kMaxExpandedTokens = 1000000;     // tokens after macro expansion
+constexpr int64_t kMaxNesting = 4000;                // ( [ { open at once
+constexpr size_t kMaxMacroDepth = 256;               // macros expanding within macros
 // The compile runs on a thread of its own with this stack, ample for the nesting
 // allowed (a level of parentheses costs glslang's grammar about 2 KB).
 constexpr size_t kCompileStackBytes = size_t{256} << 20;

@@ -62,8 +62,8 @@ struct Window {
   bool hostFramed = false;
   RECT hostFrame{};
   bool hostShown = false;  // the host window has been shown at least once
-  unsigned pageId = 0;        // browser host: the top-level window's page element (page_host.h)
-  bool drawable = false;      // top-level with a GL-capable SDL window
+  unsigned pageId = 0;     // browser host: the top-level window's page element (page_host.h)
+  bool drawable = false;   // top-level with a GL-capable SDL window
   bool destroying = false;
   bool dead = false;
   bool needsPaint = false;        // WM_PAINT pending for the window procedure

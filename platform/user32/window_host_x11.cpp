@@ -123,8 +123,8 @@ void describeToManager(SDL_Window *window, const ManagerHints &hints) {
   }
   long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations, functions, decorations, 0, 0};
   Atom motifAtom = atom(d, "_MOTIF_WM_HINTS");
-  XChangeProperty(d, t.window, motifAtom, motifAtom, 32, PropModeReplace, reinterpret_cast<unsigned char *>(motif),
-                  5);
+  XChangeProperty(d, t.window, motifAtom, motifAtom, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char *>(motif), 5);
   XFlush(d);
 }
 

@@ -297,7 +297,10 @@ TEST_F(UserMeshTest, EveryNameTheFileSystemHoldsOpens) {
     std::wstring name;
     int32_t vertices;
   };
-  const Case cases[] = {{folder + L"/a\xDC5C" L"b.ply", 6}, {folder + L"/d\xDCE9j\xDCE0.ply", 3}};
+  const Case cases[] = {{folder + L"/a\xDC5C"
+                                  L"b.ply",
+                         6},
+                        {folder + L"/d\xDCE9j\xDCE0.ply", 3}};
   for (const Case &c : cases) {
     std::string reason;
     ASSERT_TRUE(openUserMesh(renderer_, c.name.c_str(), &reason)) << reason;

@@ -26,9 +26,9 @@ const char kMain[] = "float4 Main(float4 p : POSITION) : POSITION { return p * V
 class CompilerBoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("glintwork-bounds-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-            "-" + std::to_string(std::random_device()()));
+    dir_ = fs::temp_directory_path() / (std::string("glintwork-bounds-") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                        "-" + std::to_string(std::random_device()()));
     fs::remove_all(dir_);
     ASSERT_TRUE(fs::create_directories(dir_));
   }
@@ -71,8 +71,10 @@ std::string nested(int depth) {
 std::string doublingMacros(int count) {
   std::string text = "#define A0 1.0\n";
   for (int i = 1; i <= count; ++i)
-    text += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + "+A" + std::to_string(i - 1) + ")\n";
-  return text + "float4 Main(float4 p : POSITION) : POSITION { return p * A" + std::to_string(count) + "; }\n";
+    text += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + "+A" + std::to_string(i - 1) +
+            ")\n";
+  return text + "float4 Main(float4 p : POSITION) : POSITION { return p * A" + std::to_string(count) +
+         "; }\n";
 }
 
 TEST_F(CompilerBoundsTest, SourcesBeyondABoundFailWithAMessageNamingIt) {
@@ -83,7 +85,8 @@ TEST_F(CompilerBoundsTest, SourcesBeyondABoundFailWithAMessageNamingIt) {
   };
   const std::string guarded = "#ifndef ONCE_A\n#define ONCE_A\n#include \"b.h\"\n#endif\n";
   const Case cases[] = {
-      {"a file that includes itself", {{"self.vsh", "#include \"self.vsh\"\n#define VALUE 1\n" + std::string(kMain)}},
+      {"a file that includes itself",
+       {{"self.vsh", "#include \"self.vsh\"\n#define VALUE 1\n" + std::string(kMain)}},
        "#include nested more than 32 deep (\""},
       {"two headers that include each other",
        {{"main.vsh", "#include \"a.h\"\n#define VALUE 1\n" + std::string(kMain)},
@@ -94,31 +97,40 @@ TEST_F(CompilerBoundsTest, SourcesBeyondABoundFailWithAMessageNamingIt) {
        {{"twice.vsh", "#include \"t.h\"\n#define VALUE 1\n" + std::string(kMain)},
         {"t.h", "#include \"t.h\"\n#include \"t.h\"\n"}},
        "more than 1000 #include directives followed"},
-      {"thirty doubling macros", {{"macros.vsh", doublingMacros(30)}},
+      {"thirty doubling macros",
+       {{"macros.vsh", doublingMacros(30)}},
        "the source expands to more than 1000000 tokens (macro 'A30' alone expands to more than 1000000)"},
-      {"doubling macros in a header", {{"main.vsh", "#include \"m.h\"\n#define VALUE A30\n" + std::string(kMain)},
-                                       {"m.h", doublingMacros(30).substr(0, doublingMacros(30).find("float4"))}},
+      {"doubling macros in a header",
+       {{"main.vsh", "#include \"m.h\"\n#define VALUE A30\n" + std::string(kMain)},
+        {"m.h", doublingMacros(30).substr(0, doublingMacros(30).find("float4"))}},
        "expands to more than 1000000 tokens"},
       {"a doubling function-like macro nested thirty deep",
-       {{"calls.vsh", "#define D(x) (x+x)\n#define VALUE " + [] {
-                        std::string v = "1.0";
-                        for (int i = 0; i < 30; ++i) v = "D(" + v + ")";
-                        return v;
-                      }() + "\n" + kMain}},
+       {{"calls.vsh", "#define D(x) (x+x)\n#define VALUE " +
+                          [] {
+                            std::string v = "1.0";
+                            for (int i = 0; i < 30; ++i) v = "D(" + v + ")";
+                            return v;
+                          }() +
+                          "\n" + kMain}},
        "expands to more than 1000000 tokens"},
       {"a doubling macro passed as an argument",
-       {{"passed.vsh", "#define D(x) (x+x)\n#define CALL(f, x) f(x)\n#define VALUE " + [] {
-                         std::string v = "1.0";
-                         for (int i = 0; i < 30; ++i) v = "CALL(D, " + v + ")";
-                         return v;
-                       }() + "\n" + kMain}},
+       {{"passed.vsh", "#define D(x) (x+x)\n#define CALL(f, x) f(x)\n#define VALUE " +
+                           [] {
+                             std::string v = "1.0";
+                             for (int i = 0; i < 30; ++i) v = "CALL(D, " + v + ")";
+                             return v;
+                           }() +
+                           "\n" + kMain}},
        "expands to more than 1000000 tokens"},
       {"5,000 nested parentheses", {{"deep.vsh", nested(5000)}}, "( [ { nest more than 4000 deep (line 1)"},
-      {"5,000 nested macro arguments", {{"deepargs.vsh", "#define I(x) x\n#define VALUE " + [] {
-                                           std::string v = "1.0";
-                                           for (int i = 0; i < 5000; ++i) v = "I(" + v + ")";
-                                           return v;
-                                         }() + "\n" + kMain}},
+      {"5,000 nested macro arguments",
+       {{"deepargs.vsh", "#define I(x) x\n#define VALUE " +
+                             [] {
+                               std::string v = "1.0";
+                               for (int i = 0; i < 5000; ++i) v = "I(" + v + ")";
+                               return v;
+                             }() +
+                             "\n" + kMain}},
        "nest more than 4000 deep"},
       {"guarded headers that include each other still compile",
        {{"ok.vsh", "#include \"a.h\"\n#define VALUE 1\n" + std::string(kMain)},
@@ -167,7 +179,8 @@ TEST_F(CompilerBoundsTest, OnlyRegularFilesOfAtMostAMegabyteAreRead) {
     write("megabyte.vsh", text);
   }
   for (const char *header : {"fifo.h", "zero.h", "large.h"})
-    write(std::string("inc-") + header + ".vsh", std::string("#include \"") + header + "\"\n#define VALUE 1\n" + kMain);
+    write(std::string("inc-") + header + ".vsh",
+          std::string("#include \"") + header + "\"\n#define VALUE 1\n" + kMain);
 
   struct Case {
     const char *name;
@@ -177,7 +190,8 @@ TEST_F(CompilerBoundsTest, OnlyRegularFilesOfAtMostAMegabyteAreRead) {
       {"fifo.vsh", "fifo.vsh: error: the file is not a regular file: it is a pipe"},
       {"zero.vsh", "zero.vsh: error: the file is not a regular file: it is a device"},
       {"folder.vsh", "folder.vsh: error: the file is not a regular file: it is a directory"},
-      {"large.vsh", "large.vsh: error: the file has 1048577 bytes, more than the 1048576 a shader source may have"},
+      {"large.vsh",
+       "large.vsh: error: the file has 1048577 bytes, more than the 1048576 a shader source may have"},
       {"huge.vsh", "huge.vsh: error: the file has 69206016 bytes, more than the 1048576"},
       {"inc-fifo.h.vsh", "the file is not a regular file: it is a pipe"},
       {"inc-zero.h.vsh", "the file is not a regular file: it is a device"},
@@ -198,8 +212,8 @@ TEST_F(CompilerBoundsTest, OnlyRegularFilesOfAtMostAMegabyteAreRead) {
 
   // The same bound for a source in memory.
   const std::string large((1 << 20) + 1, ' ');
-  EXPECT_TRUE(FAILED(D3DXCompileShader(large.data(), static_cast<UINT>(large.size()), nullptr, nullptr, "Main",
-                                       "vs_2_0", 0, &code_, &messages_, nullptr)));
+  EXPECT_TRUE(FAILED(D3DXCompileShader(large.data(), static_cast<UINT>(large.size()), nullptr, nullptr,
+                                       "Main", "vs_2_0", 0, &code_, &messages_, nullptr)));
   EXPECT_NE(messages().find("memory: error: the source has 1048577 bytes"), std::string::npos) << messages();
 }
 
@@ -217,8 +231,9 @@ TEST_F(CompilerBoundsTest, TooManyGlobalsForOneDeclarationAreNamed) {
 void *compileNested(void *result) {
   const std::string source = nested(3000);
   ID3DXBuffer *code = nullptr;
-  *static_cast<HRESULT *>(result) = D3DXCompileShader(source.data(), static_cast<UINT>(source.size()), nullptr,
-                                                      nullptr, "Main", "vs_2_0", 0, &code, nullptr, nullptr);
+  *static_cast<HRESULT *>(result) =
+      D3DXCompileShader(source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, "Main", "vs_2_0",
+                        0, &code, nullptr, nullptr);
   if (code) code->Release();
   return nullptr;
 }

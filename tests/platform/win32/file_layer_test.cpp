@@ -45,8 +45,15 @@ class FileKindTest : public ::testing::Test {
 };
 
 TEST_F(FileKindTest, EachKindOfFileGivesWhatWindowsGivesForIt) {
-  { FILE *f = std::fopen((dir_ / "regular").c_str(), "wb"); std::fputs("ply\n", f); std::fclose(f); }
-  { FILE *f = std::fopen((dir_ / "readonly").c_str(), "wb"); std::fclose(f); }
+  {
+    FILE *f = std::fopen((dir_ / "regular").c_str(), "wb");
+    std::fputs("ply\n", f);
+    std::fclose(f);
+  }
+  {
+    FILE *f = std::fopen((dir_ / "readonly").c_str(), "wb");
+    std::fclose(f);
+  }
   fs::permissions(dir_ / "readonly", fs::perms::owner_read);
   fs::create_directory(dir_ / "folder");
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
@@ -103,7 +110,11 @@ TEST_F(FileKindTest, EachKindOfFileGivesWhatWindowsGivesForIt) {
 }
 
 TEST_F(FileKindTest, AStreamOnTheHandleReadsTheFileAndOwnsTheHandle) {
-  { FILE *f = std::fopen((dir_ / "regular").c_str(), "wb"); std::fputs("ply\nformat", f); std::fclose(f); }
+  {
+    FILE *f = std::fopen((dir_ / "regular").c_str(), "wb");
+    std::fputs("ply\nformat", f);
+    std::fclose(f);
+  }
   HANDLE file = CreateFileW(path("regular").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -154,7 +165,9 @@ TEST(FileNames, EveryHostNameHasAWindowsPathThatMapsBackToIt) {
   const Case cases[] = {
       {"plain", "/tmp/a.ply", L"/tmp/a.ply"},
       {"UTF-8", "/tmp/d\xC3\xA9j\xC3\xA0 \xF0\x9F\x90\x87.ply", L"/tmp/d\u00e9j\u00e0 \U0001F407.ply"},
-      {"a backslash in a name", "/tmp/a\\b.ply", L"/tmp/a\xDC5C" L"b.ply"},
+      {"a backslash in a name", "/tmp/a\\b.ply",
+       L"/tmp/a\xDC5C"
+       L"b.ply"},
       {"Latin-1 bytes", "/tmp/d\xE9j\xE0.ply", L"/tmp/d\xDCE9j\xDCE0.ply"},
       {"a truncated sequence", "x\xC3", L"x\xDCC3"},
       {"an overlong encoding", "\xC0\xAF", L"\xDCC0\xDCAF"},
@@ -185,7 +198,8 @@ TEST(FileNames, TheCommandLineQuotesTheArgumentsAsWindowsPaths) {
   char *argv[] = {program, plain, blank, bytes};
   glintwork::setProgramArguments(4, argv);
   EXPECT_EQ(std::wstring(GetCommandLineW()),
-            L"\"/opt/my apps/glintwork\" mesh.ply \"/tmp/a b\xDC5C" L"c.ply\" d\xDCE9j\xDCE0.ply");
+            L"\"/opt/my apps/glintwork\" mesh.ply \"/tmp/a b\xDC5C"
+            L"c.ply\" d\xDCE9j\xDCE0.ply");
 }
 
 }  // namespace

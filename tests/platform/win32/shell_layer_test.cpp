@@ -125,7 +125,9 @@ TEST_F(WindowTest, DroppedNamesAreWindowsPathsOfEveryHostName) {
   auto drop = reinterpret_cast<HDROP>(messageLog()[0].wParam);
   const std::wstring wideDirectory(directory.begin(), directory.end());
   const std::wstring names[] = {queryName(drop, 0), queryName(drop, 1)};
-  EXPECT_EQ(names[0], wideDirectory + L"/a\xDC5C" L"b.ply");
+  EXPECT_EQ(names[0], wideDirectory +
+                          L"/a\xDC5C"
+                          L"b.ply");
   EXPECT_EQ(names[1], wideDirectory + L"/d\xDCE9j\xDCE0.ply");
   const std::string contents[] = {backslash, latin1};
   for (int i = 0; i < 2; ++i) {

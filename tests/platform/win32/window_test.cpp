@@ -3,8 +3,8 @@
 // classes refuse duplicates, messages peeked without removal stay queued, window
 // data round-trips, focus moves with KILLFOCUS then SETFOCUS, owners take their
 // owned windows with them, bad handles fail quietly, the performance counter and
-// module handle behave, and SetCursor and GetCursor trade the current cursor. What only the layer does (SDL underneath, its input) is in
-// window_layer_test.cpp, and so are the null pointers Windows itself would crash
+// module handle behave, and SetCursor and GetCursor trade the current cursor. What only the layer does (SDL
+// underneath, its input) is in window_layer_test.cpp, and so are the null pointers Windows itself would crash
 // on. Built for Windows too and run under Wine (tests/wine).
 #include <gtest/gtest.h>
 
