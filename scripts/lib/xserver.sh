@@ -1,6 +1,6 @@
 # The private X server the program is run and looked at on: a Xvfb of its own
-# (xsession_start / xsession_stop), with an optional window manager on it
-# (xsession_start_wm), and what the tests ask of it through xdotool and
+# (xsession_start / xsession_stop; a window manager on it is scripts/lib/wm.sh's),
+# and what the tests ask of it through xdotool and
 # ImageMagick's import: a window by its title, the keyboard focus, a window's
 # geometry, a screenshot. Sourced by scripts/run, the end-to-end tests, the layer's
 # X input tests and the Wine tests. Every function that cannot do what it is asked
@@ -44,31 +44,8 @@ xsession_start() {
   return 1
 }
 
-# Starts window manager $1 (a command, such as openbox) on the private server and
-# waits (up to 10 s) until it manages the screen: the root window names the
-# manager's check window (_NET_SUPPORTING_WM_CHECK). xsession_stop ends it with
-# the server. Its output goes to $XSESSION_LOG.
-xsession_start_wm() {
-  local deadline=$((SECONDS + 10))
-  "$@" >>"$XSESSION_LOG" 2>&1 &
-  XSESSION_WM_PID=$!
-  while [ $SECONDS -lt $deadline ]; do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
-    if ! kill -0 "$XSESSION_WM_PID" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  echo "xsession: the window manager '$*' did not take the screen; the server's and its output:" >&2
-  sed 's/^/  | /' "$XSESSION_LOG" >&2
-  return 1
-}
-
 xsession_stop_server() {
   xsession_watch_stop
-  if [ -n "${XSESSION_WM_PID:-}" ]; then
-    kill "$XSESSION_WM_PID" 2>/dev/null || true
-    wait "$XSESSION_WM_PID" 2>/dev/null || true
-    XSESSION_WM_PID=
-  fi
   if [ -n "${XSESSION_XVFB_PID:-}" ]; then
     kill "$XSESSION_XVFB_PID" 2>/dev/null || true
     wait "$XSESSION_XVFB_PID" 2>/dev/null || true

@@ -17,6 +17,8 @@ source "$here/../../scripts/lib/xserver.sh"
 source "$here/../../scripts/lib/demo.sh"
 # shellcheck source=../../scripts/lib/load.sh
 source "$here/../../scripts/lib/load.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
 load=${GLINTWORK_TEST_LOAD:-0}
 wm=
 while [ $# -gt 2 ]; do
@@ -38,11 +40,12 @@ DEMO_PID=
 cleanup() {
   [ -z "$DEMO_PID" ] || kill "$DEMO_PID" 2>/dev/null || true
   load_stop
+  wm_stop
   xsession_stop
 }
 trap cleanup EXIT
 xsession_start
-[ -z "$wm" ] || step xsession_start_wm "$wm"
+[ -z "$wm" ] || step wm_start "$wm"
 load_start "$load"
 cd "$bin"
 log="$artifacts/glintwork-focus${wm:+-$wm}.log"
