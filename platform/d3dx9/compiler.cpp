@@ -714,6 +714,11 @@ HRESULT compileChecked(const std::string &source, const std::string &where, cons
     return finish(E_FAIL, messages, outputs);
   }
   CompileJob job{source, where, host, defines, include, entry, profile, flags, outputs};
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A browser build without threads compiles on the program's own stack.
+  runCompile(&job);
+  return job.result;
+#else
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kCompileStackBytes);
@@ -729,8 +734,11 @@ HRESULT compileChecked(const std::string &source, const std::string &where, cons
     job.result = finish(E_OUTOFMEMORY, messages, outputs);
   }
   // What a failed compile took goes back to the system, not only to the heap.
+#ifdef __GLIBC__
   if (FAILED(job.result)) malloc_trim(0);
+#endif
   return job.result;
+#endif
 }
 
 void clearOutputs(const Outputs &outputs) {

@@ -139,11 +139,45 @@ DWORD attributesOf(mode_t mode) {
 // 100 ns units from 1 January 1601 to 1 January 1970.
 constexpr unsigned long long kUnixEpochInFileTime = 116444736000000000ULL;
 
-FILETIME fileTimeOf(const struct statx_timestamp &t) {
+FILETIME fileTimeOf(long long seconds, long long nanoseconds) {
   const unsigned long long units = kUnixEpochInFileTime +
-                                   static_cast<unsigned long long>(t.tv_sec) * 10000000ULL +
-                                   static_cast<unsigned long long>(t.tv_nsec) / 100ULL;
+                                   static_cast<unsigned long long>(seconds) * 10000000ULL +
+                                   static_cast<unsigned long long>(nanoseconds) / 100ULL;
   return FILETIME{static_cast<DWORD>(units & 0xFFFFFFFFULL), static_cast<DWORD>(units >> 32)};
+}
+
+// What GetFileAttributesExW reads of a file by name.
+struct HostStatus {
+  mode_t mode = 0;
+  unsigned long long size = 0;
+  FILETIME written{}, accessed{}, created{};
+};
+
+// False with errno set when the name does not stat. glibc has statx, which gives
+// the birth time where the file system keeps one; other C libraries (the
+// browser's) have stat only, and the creation time is then the last write time.
+bool hostStatus(const std::string &host, HostStatus &out) {
+#ifdef __GLIBC__
+  struct statx status {};
+  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+    return false;
+  out.mode = status.stx_mode;
+  out.size = status.stx_size;
+  out.written = fileTimeOf(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
+  out.accessed = fileTimeOf(status.stx_atime.tv_sec, status.stx_atime.tv_nsec);
+  out.created = (status.stx_mask & STATX_BTIME)
+                    ? fileTimeOf(status.stx_btime.tv_sec, status.stx_btime.tv_nsec)
+                    : out.written;
+#else
+  struct stat status {};
+  if (stat(host.c_str(), &status) != 0) return false;
+  out.mode = status.st_mode;
+  out.size = static_cast<unsigned long long>(status.st_size);
+  out.written = fileTimeOf(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  out.accessed = fileTimeOf(status.st_atim.tv_sec, status.st_atim.tv_nsec);
+  out.created = out.written;
+#endif
+  return true;
 }
 
 // Open file handles: the handle is the descriptor + 1 scaled, never null nor
@@ -263,24 +297,22 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level,
     return FALSE;
   }
   const std::string host = hostPathOf(fileName);
-  struct statx status {};
-  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
+  HostStatus status;
+  if (!hostStatus(host, status)) {
     SetLastError(openError(errno, host));
     return FALSE;
   }
-  if (!S_ISREG(status.stx_mode) && !S_ISDIR(status.stx_mode)) {
+  if (!S_ISREG(status.mode) && !S_ISDIR(status.mode)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   auto *data = static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(information);
-  data->dwFileAttributes = attributesOf(status.stx_mode);
-  data->ftLastWriteTime = fileTimeOf(status.stx_mtime);
-  data->ftLastAccessTime = fileTimeOf(status.stx_atime);
-  data->ftCreationTime =
-      (status.stx_mask & STATX_BTIME) ? fileTimeOf(status.stx_btime) : data->ftLastWriteTime;
+  data->dwFileAttributes = attributesOf(status.mode);
+  data->ftLastWriteTime = status.written;
+  data->ftLastAccessTime = status.accessed;
+  data->ftCreationTime = status.created;
   // Windows reports no size for a folder.
-  const unsigned long long size =
-      S_ISDIR(status.stx_mode) ? 0ULL : static_cast<unsigned long long>(status.stx_size);
+  const unsigned long long size = S_ISDIR(status.mode) ? 0ULL : status.size;
   data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
   SetLastError(ERROR_SUCCESS);
@@ -343,7 +375,9 @@ SIZE_T WINAPI HeapCompact(HANDLE heap, DWORD flags) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  malloc_trim(0);
+#ifdef __GLIBC__
+  malloc_trim(0);  // the browser's allocator keeps its heap; it has nothing to give back
+#endif
   SetLastError(ERROR_SUCCESS);
   return 1;
 }

@@ -33,7 +33,8 @@ void pageDestroy(Window &window);
 void pagePresent(const Window &window, SDL_Surface *canvas);
 // The window whose page element has this id (the windowID of its SDL events).
 bool pageWindowIs(const Window &window, Uint32 id);
-// An idle caller gives the browser its turn (the frame loop's empty-queue poll).
+// An idle caller gives the browser its turn, until the page's next animation
+// frame in a browser (the frame loop's empty-queue poll).
 void pageYield();
 
 }  // namespace glintwork

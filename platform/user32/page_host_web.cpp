@@ -276,6 +276,17 @@ void pagePresent(const Window &w, SDL_Surface *canvas) {
 
 bool pageWindowIs(const Window &w, Uint32 id) { return w.pageId != 0 && w.pageId == id; }
 
-void pageYield() { emscripten_sleep(0); }
+// The page's turn lasts until its next animation frame (a tenth of a second at
+// most, for a page the browser does not draw): a yield of no time (a zero timeout)
+// leaves the browser no idle moment to draw the page in, and the page then shows a
+// frame or two a second while the program draws sixty.
+EM_ASYNC_JS(void, gw_page_next_frame, (), {
+  await new Promise(function (resume) {
+    var timer = setTimeout(resume, 100);
+    requestAnimationFrame(function () { clearTimeout(timer); resume(); });
+  });
+});
+
+void pageYield() { gw_page_next_frame(); }
 
 }  // namespace glintwork

@@ -153,6 +153,9 @@ try {
   }, 60);
   console.log(`figure: page load to first frame ${Date.now() - started} ms`);
 
+  const statusLine = await page.locator('#glintwork-status').textContent();
+  check(statusLine === 'Running', `the page says the program runs ("${statusLine}")`);
+
   // ---- Both windows, placed as on the desktop ----
   const m = await page.locator(main).boundingBox();
   const p = await page.locator(panel).boundingBox();
