@@ -159,8 +159,7 @@ struct HostStatus {
 bool hostStatus(const std::string &host, HostStatus &out) {
 #ifdef __GLIBC__
   struct statx status {};
-  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-    return false;
+  if (statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return false;
   out.mode = status.stx_mode;
   out.size = status.stx_size;
   out.written = fileTimeOf(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);

@@ -281,9 +281,12 @@ bool pageWindowIs(const Window &w, Uint32 id) { return w.pageId != 0 && w.pageId
 // leaves the browser no idle moment to draw the page in, and the page then shows a
 // frame or two a second while the program draws sixty.
 EM_ASYNC_JS(void, gw_page_next_frame, (), {
-  await new Promise(function (resume) {
+  await new Promise(function(resume) {
     var timer = setTimeout(resume, 100);
-    requestAnimationFrame(function () { clearTimeout(timer); resume(); });
+    requestAnimationFrame(function() {
+      clearTimeout(timer);
+      resume();
+    });
   });
 });
 
