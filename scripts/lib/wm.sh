@@ -18,18 +18,25 @@ wm_check_window() {
 }
 
 wm_start() {
-  local name=$1 tries=0
+  local name=$1 attempt tries
   WM_LOG=$(mktemp -t glintwork-wm.XXXXXX)
   WM_NAME=$name
-  wm_launch "$name" || return 1
-  while [ $tries -lt 100 ]; do
-    if [ -n "$(wm_check_window)" ]; then return 0; fi
-    kill -0 "$WM_PID" 2>/dev/null || break
-    sleep 0.1
-    tries=$((tries + 1))
+  # A busy Xvfb sometimes refuses a new connection for a moment (the manager says
+  # it failed to open the display and ends), the cause not yet found: a manager
+  # that ends before managing the screen is started again, three tries in all.
+  for attempt in 1 2 3; do
+    wm_launch "$name" || return 1
+    tries=0
+    while [ $tries -lt 100 ]; do
+      if [ -n "$(wm_check_window)" ]; then return 0; fi
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    echo "wm: $name did not start managing $DISPLAY (attempt $attempt); it wrote:" >&2
+    sed 's/^/  | /' "$WM_LOG" >&2
+    wm_end_processes
   done
-  echo "wm: $name did not start managing $DISPLAY; it wrote:" >&2
-  sed 's/^/  | /' "$WM_LOG" >&2
   wm_stop
   return 1
 }

@@ -157,9 +157,17 @@ wait_status() {  # wait_status: the caption shows a failed build's status
   done
 }
 image_green_over_red() { image_measure image_green_over_red "$1" convert "$1" -format '%[fx:mean.g - mean.r]' info:; }
+# Saves standard input as shader file $1 the way many editors do: written beside it,
+# then renamed over it, so the program never reads a half-written file (a write in
+# place is truncated first, and on a busy machine the empty file can stand longer
+# than the program's settling time, which then builds it).
+save_shader() {
+  cat >"$1.saving"
+  mv -f "$1.saving" "$1"
+}
 cp hlsl/blinnphong.psh "$run/built.psh"
 mark=$(demo_mark)
-cat >hlsl/blinnphong.psh <<'EOF'
+save_shader hlsl/blinnphong.psh <<'EOF'
 // A flat green, saved while the program runs.
 float4 ambientIC;
 float4 diffuseIC;
@@ -176,7 +184,7 @@ check "a saved pixel program is drawn with no key" greater "$(image_difference "
 check "the saved program's green shows" greater "$(image_green_over_red "$green")" 0.01
 check "a good build leaves the title alone" test "$(xdotool getwindowname "$main")" = "$GLINTWORK_MAIN_TITLE"
 mark=$(demo_mark)
-printf 'float4 Main(float3 n : TEXCOORD0) : COLOR {\n  return float4(n, 1.0)\n}\n' >hlsl/blinnphong.psh
+printf 'float4 Main(float3 n : TEXCOORD0) : COLOR {\n  return float4(n, 1.0)\n}\n' | save_shader hlsl/blinnphong.psh
 step wait_status
 status=$(xdotool getwindowname "$main")
 echo "the caption after a broken save: $status"
@@ -189,7 +197,7 @@ check "a broken save's messages go to standard error" \
 step demo_wait_drawn "$(demo_mark)" "" 2
 check "a broken save keeps the running pair" test "$(image_difference "$green" "$(shot saved-broken)")" = 0
 mark=$(demo_mark)
-cp "$run/built.psh" hlsl/blinnphong.psh
+save_shader hlsl/blinnphong.psh <"$run/built.psh"
 step wait_rebuilt "$mark"
 check "the next good build takes the status away" test "$(xdotool getwindowname "$main")" = "$GLINTWORK_MAIN_TITLE"
 check "the program as built draws the starting picture again" \
@@ -203,7 +211,7 @@ step demo_set_trackbar "$IDC_INTENSITY" 1
 step xsession_focus "$main"
 lit=$(shot diffuse-red)
 f5mark=$(demo_mark)
-cat >hlsl/blinnphong.psh <<'EOF'
+save_shader hlsl/blinnphong.psh <<'EOF'
 // A flat diffuse colour, for the rebuild test.
 float4 diffuseIC;
 float4 ambientIC;
@@ -224,7 +232,7 @@ check "F5 shows no box when the programs compile" \
 
 # F5 with a broken vertex program: one box with the compiler's messages, also on
 # standard error, and the running pair goes on drawing.
-printf 'float4 Main(float4 p : POSITION) : POSITION {\n  return p\n}\n' >hlsl/blinnphong.vsh
+printf 'float4 Main(float4 p : POSITION) : POSITION {\n  return p\n}\n' | save_shader hlsl/blinnphong.vsh
 mark=$(demo_mark)
 xdotool key F5
 # The box, once asked for, either stands on the screen until it is answered or (where
