@@ -95,16 +95,9 @@ bool ensureVideo(const char *function) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   pageBeforeVideo();
-  // A display that is there can still refuse a connection for a moment (seen under
-  // a busy Xvfb: SDL says "x11 not available" and the next attempt from the same
-  // process connects), so a failed start is tried again for about half a second.
-  int tries = 0;
-  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (++tries == 10) {
-      diag(Module::User32, function, "SDL_InitSubSystem(video) failed: %s", SDL_GetError());
-      return false;
-    }
-    SDL_Delay(50);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    diag(Module::User32, function, "SDL_InitSubSystem(video) failed: %s", SDL_GetError());
+    return false;
   }
   // When no display can be opened SDL quietly falls back to its offscreen driver,
   // and a program would run on with windows nobody can see. Without a display the

@@ -29,48 +29,35 @@ eval "$(sed -n 's/^#define \(IDC_[A-Z_]*\) \([0-9][0-9]*\)$/\1=\2/p' "$demo_reso
 # asked for), with its output in file $1 (on the terminal too, without the call
 # trace, when $2 is "show") and the further arguments on its command line. Waits
 # for its two windows; sets DEMO_PID, DEMO_LOG, DEMO_MAIN and DEMO_PANEL (X
-# windows) and DEMO_MAIN_HWND (the main window's handle in the trace). When the
-# failure lies with the display rather than the program (the X server stopped
-# answering, or the program or SDL could not open it), the server and the program
-# are started once more.
+# windows) and DEMO_MAIN_HWND (the main window's handle in the trace).
 demo_launch() {
-  local log=$1 show=${2:-} attempt unset=() aside=() name args=("${@:3}")
+  local log=$1 show=${2:-} unset=() aside=() name args=("${@:3}")
   for name in $(compgen -e); do
     case $name in SDL_*) unset+=(-u "$name") aside+=("$name=${!name}") ;; esac
   done
   DEMO_LOG=$log
-  for attempt in 1 2; do
-    XSESSION_ASKED="DISPLAY=$DISPLAY SDL_VIDEODRIVER=x11"
-    [ ${#aside[@]} -eq 0 ] || XSESSION_ASKED+=" (the caller's ${aside[*]} set aside)"
-    if [ "$show" = show ]; then
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" \
-        > >(tee "$log" | grep --line-buffered -v '^trace: ') 2>&1 &
-    else
-      env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" >"$log" 2>&1 &
+  XSESSION_ASKED="DISPLAY=$DISPLAY SDL_VIDEODRIVER=x11"
+  [ ${#aside[@]} -eq 0 ] || XSESSION_ASKED+=" (the caller's ${aside[*]} set aside)"
+  if [ "$show" = show ]; then
+    env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" \
+      > >(tee "$log" | grep --line-buffered -v '^trace: ') 2>&1 &
+  else
+    env "${unset[@]}" SDL_VIDEODRIVER=x11 GLINTWORK_TRACE=1 "${DEMO_COMMAND[@]:-./glintwork}" "${args[@]}" >"$log" 2>&1 &
+  fi
+  DEMO_PID=$!
+  if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log" "$GLINTWORK_MAIN_PATTERN") &&
+    DEMO_PANEL=$(xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log"); then
+    DEMO_MAIN_HWND=$(demo_created | awk '$3 == "\"myWindowClass\"" { print $1; exit }')
+    if [ -z "$DEMO_MAIN_HWND" ]; then
+      echo "demo: the trace names no window of class myWindowClass" >&2
+      return 1
     fi
-    DEMO_PID=$!
-    if DEMO_MAIN=$(xsession_window "$GLINTWORK_MAIN_TITLE" "$DEMO_PID" "$log" "$GLINTWORK_MAIN_PATTERN") &&
-      DEMO_PANEL=$(xsession_window "$GLINTWORK_PANEL_TITLE" "$DEMO_PID" "$log"); then
-      DEMO_MAIN_HWND=$(demo_created | awk '$3 == "\"myWindowClass\"" { print $1; exit }')
-      if [ -z "$DEMO_MAIN_HWND" ]; then
-        echo "demo: the trace names no window of class myWindowClass" >&2
-        return 1
-      fi
-      return 0
-    fi
-    kill "$DEMO_PID" 2>/dev/null || true
-    wait "$DEMO_PID" 2>/dev/null || true
-    DEMO_PID=
-    if [ "$attempt" -eq 1 ] &&
-      { ! xdotool getdisplaygeometry >/dev/null 2>&1 ||
-        grep -Eq "no display could be opened|x11 not available" "$log"; }; then
-      echo "xsession: the display failed, not the program; starting both again" >&2
-      xsession_stop
-      xsession_start || return 1
-      continue
-    fi
-    return 1
-  done
+    return 0
+  fi
+  kill "$DEMO_PID" 2>/dev/null || true
+  wait "$DEMO_PID" 2>/dev/null || true
+  DEMO_PID=
+  return 1
 }
 
 # The windows the program has created so far, one line each:

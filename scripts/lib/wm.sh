@@ -18,25 +18,18 @@ wm_check_window() {
 }
 
 wm_start() {
-  local name=$1 attempt tries
+  local name=$1 tries=0
   WM_LOG=$(mktemp -t glintwork-wm.XXXXXX)
   WM_NAME=$name
-  # A busy Xvfb sometimes refuses a new connection for a moment (the manager says
-  # it failed to open the display and ends), the cause not yet found: a manager
-  # that ends before managing the screen is started again, three tries in all.
-  for attempt in 1 2 3; do
-    wm_launch "$name" || return 1
-    tries=0
-    while [ $tries -lt 100 ]; do
-      if [ -n "$(wm_check_window)" ]; then return 0; fi
-      kill -0 "$WM_PID" 2>/dev/null || break
-      sleep 0.1
-      tries=$((tries + 1))
-    done
-    echo "wm: $name did not start managing $DISPLAY (attempt $attempt); it wrote:" >&2
-    sed 's/^/  | /' "$WM_LOG" >&2
-    wm_end_processes
+  wm_launch "$name" || return 1
+  while [ $tries -lt 100 ]; do
+    if [ -n "$(wm_check_window)" ]; then return 0; fi
+    kill -0 "$WM_PID" 2>/dev/null || break
+    sleep 0.1
+    tries=$((tries + 1))
   done
+  echo "wm: $name did not start managing $DISPLAY; it wrote:" >&2
+  sed 's/^/  | /' "$WM_LOG" >&2
   wm_stop
   return 1
 }
@@ -64,7 +57,7 @@ wm_launch() {
 }
 
 # Ends the manager and its session bus.
-wm_end_processes() {
+wm_stop() {
   if [ -n "${WM_PID:-}" ]; then
     kill "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
@@ -72,10 +65,6 @@ wm_end_processes() {
   # The bus daemon ends the services it started (xfconfd) with it.
   [ -z "${WM_BUS_PID:-}" ] || kill "$WM_BUS_PID" 2>/dev/null || true
   WM_PID= WM_BUS_PID=
-}
-
-wm_stop() {
-  wm_end_processes
   [ -z "${WM_LOG:-}" ] || rm -f "$WM_LOG"
   WM_NAME= WM_LOG=
 }
@@ -121,12 +110,18 @@ wm_focused() {
 # its client area (near its top left corner, where the program draws nothing that
 # a click changes), then waits (up to 5 s) until the manager has focused it.
 wm_focus() {
-  local X Y WIDTH HEIGHT WINDOW SCREEN tries=0
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X Y WIDTH HEIGHT WINDOW SCREEN tries=0 shell
+  if ! shell=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null); then
+    echo "wm: window $1 has no geometry (it is gone)" >&2
+    return 1
+  fi
+  eval "$shell"
   xdotool mousemove $((X + 4)) $((Y + 4)) click 1
   while [ "$(wm_focused)" != "$1" ] && [ $tries -lt 50 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
-  [ "$(wm_focused)" = "$1" ]
+  [ "$(wm_focused)" = "$1" ] && return 0
+  echo "wm: window $1 did not get the keyboard focus within 5 s of a click (window $(wm_focused) has it)" >&2
+  return 1
 }

@@ -8,37 +8,41 @@
 
 # Starts Xvfb on a free display with a screen of $1 (WIDTHxHEIGHT, 1280x800 when
 # not given) and exports DISPLAY; xsession_stop ends it. The server must answer
-# with that screen before this returns; a server that does not is stopped and
-# another started (three tries). Its output is kept in $XSESSION_LOG until
+# with that screen before this returns. Its output is kept in $XSESSION_LOG until
 # xsession_stop.
+#
+# -noreset: by default an X server resets itself whenever its last client leaves,
+# and a client that connects during the reset is refused ("unable to open
+# display"). The tests connect and leave all the time (every xdotool call), so
+# without it a connection now and then failed: the window manager ended at start,
+# the program said "x11 not available", xev found no display. A desktop's server
+# always has clients and never resets this way.
 xsession_start() {
-  local size=${1:-1280x800} attempt fifo display geometry tries
+  local size=${1:-1280x800} fifo display geometry tries
   XSESSION_LOG=$(mktemp -t glintwork-xvfb.XXXXXX)
-  for attempt in 1 2 3; do
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >>"$XSESSION_LOG" 2>&1 &
-    XSESSION_XVFB_PID=$!
-    display=
-    read -r display <"$fifo" || true
-    rm -f "$fifo"
-    if [ -n "$display" ]; then
-      export DISPLAY=":$display"
-      unset WAYLAND_DISPLAY XAUTHORITY
-      tries=0
-      geometry=
-      while [ $tries -lt 50 ] && kill -0 "$XSESSION_XVFB_PID" 2>/dev/null; do
-        geometry=$(xdotool getdisplaygeometry 2>/dev/null || true)
-        [ "$geometry" = "${size/x/ }" ] && return 0
-        sleep 0.1
-        tries=$((tries + 1))
-      done
-      echo "xsession: Xvfb on :$display did not answer as expected (attempt $attempt, geometry '$geometry')" >&2
-    else
-      echo "xsession: Xvfb did not start (attempt $attempt)" >&2
-    fi
-    xsession_stop_server
-  done
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >>"$XSESSION_LOG" 2>&1 &
+  XSESSION_XVFB_PID=$!
+  display=
+  read -r display <"$fifo" || true
+  rm -f "$fifo"
+  if [ -n "$display" ]; then
+    export DISPLAY=":$display"
+    unset WAYLAND_DISPLAY XAUTHORITY
+    tries=0
+    geometry=
+    while [ $tries -lt 50 ] && kill -0 "$XSESSION_XVFB_PID" 2>/dev/null; do
+      geometry=$(xdotool getdisplaygeometry 2>/dev/null || true)
+      [ "$geometry" = "${size/x/ }" ] && return 0
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    echo "xsession: Xvfb on :$display did not answer with a ${size} screen within 5 s (it said '$geometry')" >&2
+  else
+    echo "xsession: Xvfb did not start" >&2
+  fi
+  xsession_stop_server
   echo "xsession: no usable Xvfb; its output:" >&2
   cat "$XSESSION_LOG" >&2
   return 1

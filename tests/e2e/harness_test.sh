@@ -107,4 +107,15 @@ expect fail "$shown" xsession_geometry "$shown"
 kill "$hidden_pid"
 wait "$hidden_pid" 2>/dev/null || true
 
+# The X server takes every connection while its clients come and go: three clients
+# at a time, each connecting and leaving 100 times, and none is refused (a server
+# that resets when its last client leaves refused a few in every hundred).
+refused() {
+  local n=0 i
+  for i in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 || n=$((n + 1)); done
+  echo "$n"
+}
+refusals=$( (refused & refused & refused & wait) | awk '{ n += $1 } END { print n }')
+check "no connection of 300 is refused (refused: $refusals)" test "$refusals" -eq 0
+
 checks_summary
