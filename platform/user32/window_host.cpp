@@ -109,7 +109,10 @@ bool ensureVideo(const char *function) {
   // painted for the first time after it is shown would change its X window, and
   // take the keyboard focus, under whoever holds the first. X11 draws a window
   // surface itself (shared memory images); other drivers have only the renderer.
-  if (chosen && std::strcmp(chosen, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (chosen && std::strcmp(chosen, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    installXErrorPolicy();
+  }
   const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   bool windowless = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
   if (windowless && !(asked && std::strstr(asked, chosen))) {

@@ -5,6 +5,7 @@
 
 namespace glintwork {
 
+void installXErrorPolicy() {}
 bool windowManagerRuns(SDL_Window *) { return false; }
 void describeToManager(SDL_Window *, const ManagerHints &) {}
 bool managerFrameExtents(SDL_Window *, bool, int, FrameExtents &) { return false; }

@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 namespace glintwork {
@@ -66,7 +67,27 @@ constexpr long kMwmDecorMenu = 1L << 4;
 constexpr long kMwmDecorMinimize = 1L << 5;
 constexpr long kMwmDecorMaximize = 1L << 6;
 
+// SDL wakes a thread blocked in SDL_WaitEventTimeout by sending a client message,
+// over a second connection of its own, to the newest of its windows. When that
+// window is destroyed on the main connection just after (a message box closed by
+// the very key that woke the wait), the server may take the two connections'
+// requests in either order: then the message names a window that is gone, and the
+// BadWindow that comes back made Xlib's default handler end the program. Such a
+// message has nobody left to reach, so it is dropped.
+XErrorHandler previousErrorHandler = nullptr;
+int dropMessagesToGoneWindows(Display *display, XErrorEvent *error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
 }  // namespace
+
+void installXErrorPolicy() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previousErrorHandler = XSetErrorHandler(dropMessagesToGoneWindows);
+}
 
 bool windowManagerRuns(SDL_Window *window) {
   static int runs = -1;

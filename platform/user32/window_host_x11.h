@@ -28,6 +28,12 @@ struct FrameExtents {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Installs, once, the X error handler the layer runs with on an X11 display: a
+// client message sent to a window that is gone is dropped (SDL wakes a waiting
+// thread that way, over a connection of its own); every other error goes to the
+// handler that was there before (Xlib's default ends the process).
+void installXErrorPolicy();
+
 // Whether an EWMH window manager runs on the window's display (it names itself
 // through _NET_SUPPORTING_WM_CHECK on the root window). Asked once per process.
 bool windowManagerRuns(SDL_Window *window);

@@ -62,7 +62,7 @@ printf "$triangle" >"$latin1"
 
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
+  xsession_geometry "$DEMO_MAIN" || return 1
   xsession_screenshot "$artifacts/files-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/files-$1.png"
 }
@@ -98,6 +98,10 @@ answer_box() {  # answer_box <caption> <case> <started>
 
 # After a box: the program still draws what it drew ($2, a picture) and answers key 5.
 still_running() {  # still_running <case> <picture before>
+  if ! kill -0 "$DEMO_PID" 2>/dev/null; then
+    check "$1: the program still runs after its box" false
+    return 1
+  fi
   step demo_wait_drawn 0 "" 3
   local kept
   kept=$(shot "$1")
@@ -111,7 +115,7 @@ still_running() {  # still_running <case> <picture before>
 
 drop() {  # drop <file>: over the main window's client area, as a file manager would
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$DEMO_MAIN"
+  xsession_geometry "$DEMO_MAIN" || return 1
   xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 4))
   "$xdnd_drop" "$DEMO_MAIN" "$1"
 }

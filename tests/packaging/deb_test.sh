@@ -121,7 +121,7 @@ step demo_wait_drawn 0 "" 3
 main=$DEMO_MAIN
 shot() {  # shot <name>: the main window's client area
   local X Y WIDTH HEIGHT WINDOW SCREEN
-  xsession_geometry "$main"
+  xsession_geometry "$main" || return 1
   xsession_screenshot "$artifacts/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
   echo "$artifacts/$1.png"
 }

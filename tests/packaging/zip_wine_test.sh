@@ -84,7 +84,7 @@ check "the panel opens" test -n "$panel"
 # Wine tells nothing of its frames: the picture is looked at until the mesh is there.
 drawn=0
 for _ in $(seq 1 100); do
-  xsession_geometry "$main"
+  xsession_geometry "$main" || return 1
   # The middle of the window, where the mesh sits, without Wine's caption.
   xsession_screenshot "$artifacts/main.png" $((X + WIDTH / 4)) $((Y + HEIGHT / 4)) $((WIDTH / 2)) $((HEIGHT / 2))
   if between "$(image_dark_fraction "$artifacts/main.png")" 0.02 0.5 && greater "$(image_mean "$artifacts/main.png")" 0.5; then
