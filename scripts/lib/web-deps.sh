@@ -79,13 +79,51 @@ web_deps_zlib() {
   touch "$deps/stamp-zlib"
 }
 
-web_deps_one() {
+# What this machine builds with, as a recorded file of configure answers names it:
+# "<source package>_<version> emscripten-<version>" (web_deps_recorded).
+web_deps_toolchain() {
+  local deps=$1 pkg=$2 dsc
+  dsc=$(find "$deps/src/$pkg" -maxdepth 1 -name "${pkg}_*.dsc" | head -1)
+  echo "$(basename "${dsc%.dsc}") emscripten-$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')"
+}
+
+# A library's configure checks each compile and link a program through emcc, a
+# few seconds apiece: SDL2 has about 160 of them. Their answers, recorded once
+# from a full configure (web_deps_record_checks), are handed to CMake's configure
+# as an initial cache (web/deps/<name>-checks.cmake), so the checks are not run
+# again; only for the source and emscripten versions the file was recorded with.
+web_deps_recorded() {
+  local deps=$1 name=$2 pkg=$3 file recorded
+  file="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/web/deps/$name-checks.cmake"
+  [ -f "$file" ] || return 0
+  recorded=$(sed -n 's/^# recorded-for: //p' "$file")
+  if [ "$recorded" = "$(web_deps_toolchain "$deps" "$pkg")" ]; then
+    echo "$file"
+  else
+    echo "build-web: $name's recorded configure answers are for $recorded, not" \
+      "$(web_deps_toolchain "$deps" "$pkg"); its checks are run" >&2
+  fi
+}
+
+# web_deps_record_checks <deps> <name> <source package>: writes the answers of the
+# configure checks in <name>'s build folder as a file for web/deps/.
+web_deps_record_checks() {
   local deps=$1 name=$2 pkg=$3
+  echo "# The answers of $name's configure checks when built for the browser, recorded"
+  echo "# by web_deps_record_checks (scripts/lib/web-deps.sh) from a full configure."
+  echo "# recorded-for: $(web_deps_toolchain "$deps" "$pkg")"
+  sed -n -E 's/^((HAVE_[A-Za-z0-9_]+|STDC_HEADERS|LIBC_IS_GLIBC)):INTERNAL=(.*)$/set(\1 "\3" CACHE INTERNAL "")/p' \
+    "$deps/build/$name/CMakeCache.txt" | sort
+}
+
+web_deps_one() {
+  local deps=$1 name=$2 pkg=$3 recorded
   shift 3
   [ -f "$deps/stamp-$name" ] && return 0
   local src
   src=$(web_deps_unpack "$deps" "$pkg") && [ -n "$src" ] || return 1
-  web_deps_cmake "$deps" "$name" "$src" "$@" || return 1
+  recorded=$(web_deps_recorded "$deps" "$name" "$pkg")
+  web_deps_cmake "$deps" "$name" "$src" ${recorded:+-C "$recorded"} "$@" || return 1
   touch "$deps/stamp-$name"
 }
 

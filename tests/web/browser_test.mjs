@@ -3,6 +3,8 @@
 // checks what a person sees, from screenshot pixels:
 //   - both windows on the page, the panel against the main window's right edge;
 //   - mesh 5 after a click on the main window and the key, mesh 1 back after "1";
+//   - the view turned by a left drag and moved by the wheel, and Home putting it back;
+//   - a dropped PLY file drawn, and a refused one's message box;
 //   - a diffuse red from the panel's radio and trackbars making the lit mesh red;
 //   - the light marker moving once the speed is set;
 //   - a pixel shader rebuilt from the page's text area changing the picture, and a
@@ -180,6 +182,67 @@ try {
   await settle();
   const one = await shot(page, '#canvas');
   check(differing(start, one) < 200, `key 1 brings the first mesh back (${differing(start, one)} pixels differ)`);
+
+  // ---- The view: a left drag turns it, the wheel moves the camera, Home puts both back ----
+  const centre = [canvasBox.x + canvasBox.width / 2, canvasBox.y + canvasBox.height / 2];
+  await page.mouse.move(...centre);
+  await page.mouse.down();
+  await page.mouse.move(centre[0] + 120, centre[1] + 40, { steps: 8 });
+  await page.mouse.up();
+  await settle();
+  const turned = await shot(page, '#canvas', 'main-turned');
+  check(differing(start, turned) > 1000, `a left drag turns the view (${differing(start, turned)} pixels changed)`);
+  await page.keyboard.press('Home');
+  await settle();
+  const home = await shot(page, '#canvas');
+  check(differing(start, home) < 200, `Home brings the first view back (${differing(start, home)} pixels differ)`);
+  await page.mouse.move(...centre);
+  await page.mouse.wheel(0, -360);
+  await settle();
+  const closer = await shot(page, '#canvas', 'main-wheel');
+  check(count(closer, dark) > count(start, dark) * 1.2,
+    `the wheel brings the camera closer (${count(start, dark)} -> ${count(closer, dark)} mesh pixels)`);
+  await page.keyboard.press('Home');
+  await settle();
+  const homeAgain = await shot(page, '#canvas');
+  check(differing(start, homeAgain) < 200, `Home undoes the wheel (${differing(start, homeAgain)} pixels differ)`);
+
+  // ---- A PLY file dropped on the main window ----
+  const caption = page.locator(`${main} .gw-caption`);
+  const drop = async (name, text) => {
+    const transfer = await page.evaluateHandle(([n, t]) => {
+      const d = new DataTransfer();
+      d.items.add(new File([t], n));
+      return d;
+    }, [name, text]);
+    await page.dispatchEvent('#canvas', 'drop', { dataTransfer: transfer });
+  };
+  const plyHeader = (faces) => 'ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n' +
+    `property float z\nelement face ${faces}\nproperty list uchar int vertex_indices\nend_header\n` +
+    '0 0 0\n1 0 0\n0 1 0\n0 0 1\n';
+  await drop('tetrahedron.ply', plyHeader(4) + '3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n');
+  await until('the dropped mesh\'s name in the caption', async () => /tetrahedron\.ply/.test(await caption.textContent()), 20)
+    .catch(() => false);
+  const title = await caption.textContent();
+  check(/tetrahedron\.ply/.test(title), `a dropped PLY file opens ("${title}")`);
+  await settle();
+  const dropped = await shot(page, '#canvas', 'main-dropped');
+  check(differing(start, dropped) > 1000, `the dropped mesh is drawn (${differing(start, dropped)} pixels changed)`);
+  await drop('broken.ply', plyHeader(1) + '3 0 1 7\n');
+  const boxShown = await until('the refusal box', async () => (await page.locator('.gw-window:visible').count()) === 3, 20)
+    .catch(() => false);
+  check(boxShown, 'a dropped file the import refuses shows the message box');
+  await shot(page, '#glintwork-desktop', 'page-drop-refused');
+  const boxText = boxShown ? await page.locator('.gw-window:visible').nth(2).textContent() : '';
+  await page.keyboard.press('Enter');
+  const boxGone = await until('the box to close', async () => (await page.locator('.gw-window:visible').count()) === 2, 20)
+    .catch(() => false);
+  check(boxGone, `Enter closes the box (its caption "${boxText}")`);
+  await page.mouse.click(canvasBox.x + 5, canvasBox.y + 5);
+  await page.keyboard.press('1');
+  await settle();
+  const backToOne = await shot(page, '#canvas');
+  check(differing(start, backToOne) < 200, `key 1 after the drops shows the first mesh (${differing(start, backToOne)} pixels differ)`);
 
   // ---- F12 downloads the picture ----
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 15000 }), page.keyboard.press('F12')]);
