@@ -175,11 +175,12 @@ void postMouse(Window *top, UINT message, int x, int y) {
   postMessage(target, message, mouseKeyFlags(), MAKELPARAM(p.x, p.y));
 }
 
-void pumpMouseButton(const SDL_MouseButtonEvent &e) {
-  if (e.which == SDL_TOUCH_MOUSEID) return;
+// Posts the button's message; false when no window takes it.
+bool pumpMouseButton(const SDL_MouseButtonEvent &e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return false;
   Window *top = windowOfSdl(e.windowID);
   // A disabled window (the owner of a modal box) takes no clicks.
-  if (!top || !(top->style & WS_VISIBLE) || (top->style & WS_DISABLED)) return;
+  if (!top || !(top->style & WS_VISIBLE) || (top->style & WS_DISABLED)) return false;
   UINT flag = 0, downMsg = 0, upMsg = 0;
   switch (e.button) {
     case SDL_BUTTON_LEFT:
@@ -197,7 +198,7 @@ void pumpMouseButton(const SDL_MouseButtonEvent &e) {
       downMsg = WM_MBUTTONDOWN;
       upMsg = WM_MBUTTONUP;
       break;
-    default: return;
+    default: return false;
   }
   bool down = e.type == SDL_MOUSEBUTTONDOWN;
   if (down) {
@@ -209,6 +210,7 @@ void pumpMouseButton(const SDL_MouseButtonEvent &e) {
     mouseButtons &= ~flag;
   }
   postMouse(top, down ? downMsg : upMsg, e.x, e.y);
+  return true;
 }
 
 // WM_MOUSEWHEEL goes to the focus window, whichever window the pointer is over:
@@ -282,13 +284,22 @@ void pumpWindowEvent(const SDL_WindowEvent &e) {
 
 void pumpEvents() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Where a mouse message goes depends on the capture and the focus, which the
+  // button messages before it change as they are handled (a release ends a drag, a
+  // press starts one). So the host's input is taken up to a button message, and
+  // the rest only once that message has been retrieved: a release and the next
+  // press taken together sent the press to the window still holding the capture
+  // (a busy program, or a page that hands over its input a frame at a time).
+  if (buttonMessageQueued()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: pumpKey(e.key); break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: pumpMouseButton(e.button); break;
+      case SDL_MOUSEBUTTONUP:
+        if (pumpMouseButton(e.button)) return;
+        break;
       case SDL_MOUSEWHEEL: pumpWheel(e.wheel); break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;

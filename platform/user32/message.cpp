@@ -50,6 +50,12 @@ void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   queue().push_back(m);
 }
 
+bool buttonMessageQueued() {
+  return std::any_of(queue().begin(), queue().end(), [](const MSG &m) {
+    return m.message >= WM_LBUTTONDOWN && m.message <= WM_MBUTTONDBLCLK;
+  });
+}
+
 void dropMessagesFor(HWND window) {
   auto &q = queue();
   q.erase(std::remove_if(q.begin(), q.end(), [window](const MSG &m) { return m.hwnd == window; }), q.end());

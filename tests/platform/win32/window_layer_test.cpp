@@ -522,6 +522,58 @@ TEST_F(WindowTest, TheCaptureGetsTheMouseTheHostReportsForAnotherWindow) {
   DestroyWindow(main);
 }
 
+// A window that takes the capture while its button is down, as a trackbar's thumb
+// or a view being turned does.
+LRESULT CALLBACK draggingProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) SetCapture(h);
+  if (message == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
+  return loggingWindowProc(h, message, wParam, lParam);
+}
+
+// Input the host hands over at once (a busy program, a page that passes its events
+// on a frame at a time): a drag on one control ends, and the next press lands on
+// another, both taken in one go while the first control holds the capture. The release must end the first drag before the press is placed, so the
+// press reaches the control under the pointer, not the one that held the capture.
+TEST_F(WindowTest, APressAfterAReleaseTakenTogetherGoesWhereThePointerIs) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = draggingProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"draggingClass";
+  RegisterClassExW(&wc);
+  HWND main = createMain();
+  ShowWindow(main, SW_SHOW);
+  HWND first = CreateWindowExW(0, L"draggingClass", L"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, main, nullptr,
+                               nullptr, nullptr);
+  HWND second = CreateWindowExW(0, L"draggingClass", L"", WS_CHILD | WS_VISIBLE, 10, 40, 200, 20, main, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  pumpAll();
+  const Uint32 id = sdlWindowId(glintworkWindowDrawable(main));
+  messageLog().clear();
+  pushMouseButton(id, 20, 20, true);
+  pushMouseMotion(id, 150, 20);
+  pumpAll();
+  ASSERT_EQ(GetCapture(), first);
+  pushMouseButton(id, 150, 20, false);
+  pushMouseMotion(id, 20, 50);
+  pushMouseButton(id, 20, 50, true);
+  pushMouseMotion(id, 150, 50);
+  pushMouseButton(id, 150, 50, false);
+  pumpAll();
+  std::vector<std::pair<UINT, HWND>> got;
+  for (const LoggedMessage &m : messageLog())
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEMOVE)
+      got.emplace_back(m.message, m.hwnd);
+  const std::vector<std::pair<UINT, HWND>> expected{
+      {WM_LBUTTONDOWN, first}, {WM_MOUSEMOVE, first},   {WM_LBUTTONUP, first},  {WM_MOUSEMOVE, second},
+      {WM_LBUTTONDOWN, second}, {WM_MOUSEMOVE, second}, {WM_LBUTTONUP, second}};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(main);
+}
+
 // The layer has one module, the program; Windows would also name its DLLs.
 TEST(ModuleHandle, IsTheProgramsOwnOnly) {
   EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
