@@ -54,10 +54,17 @@ demo_launch() {
     fi
     return 0
   fi
-  kill "$DEMO_PID" 2>/dev/null || true
-  wait "$DEMO_PID" 2>/dev/null || true
-  DEMO_PID=
+  demo_stop
   return 1
+}
+
+# Ends the program demo_launch started, if it still runs, and forgets it.
+demo_stop() {
+  if [ -n "${DEMO_PID:-}" ]; then
+    kill "$DEMO_PID" 2>/dev/null || true
+    wait "$DEMO_PID" 2>/dev/null || true
+  fi
+  DEMO_PID=
 }
 
 # The windows the program has created so far, one line each:

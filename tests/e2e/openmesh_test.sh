@@ -36,12 +36,8 @@ source "$here/checks.sh"
 
 work=$(mktemp -d -t glintwork-openmesh.XXXXXX)
 DEMO_PID=
-stop_program() {
-  [ -z "$DEMO_PID" ] || { kill "$DEMO_PID" 2>/dev/null || true; wait "$DEMO_PID" 2>/dev/null || true; }
-  DEMO_PID=
-}
 cleanup() {
-  stop_program
+  demo_stop
   wm_stop
   load_stop
   xsession_stop
@@ -137,7 +133,7 @@ step demo_key 9
 back=$(shot back-9)
 check "key 9 draws the opened mesh again, exactly" test "$(image_difference "$opened" "$back")" -eq 0
 check "key 9 names the file again" test "$(caption)" = "$torus_caption"
-stop_program
+demo_stop
 
 # Files that cannot be used: one box with plyinfo's reason, and the program runs on
 # with the mesh it had (at start-up, the catalogue's first).
@@ -157,7 +153,7 @@ for name in refused damaged picture; do
   step demo_key 5
   check "$name: the program still answers its keys" greater "$(image_difference "$kept" "$(shot "$name-key-5")")" 1000
   check "$name: the program is still running" kill -0 "$DEMO_PID"
-  stop_program
+  demo_stop
 done
 
 # Dropped on the main window: a refused file changes nothing, the torus is drawn
@@ -193,6 +189,6 @@ check "drop: a damaged file gives one box with the reader's message" \
 check "drop: the torus it had stays" test "$(image_difference "$opened" "$(shot drop-damaged)")" -eq 0
 check "drop: the caption still names the torus" test "$(caption)" = "$torus_caption"
 check "drop: the program is still running" kill -0 "$DEMO_PID"
-stop_program
+demo_stop
 
 checks_summary

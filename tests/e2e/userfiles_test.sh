@@ -39,12 +39,8 @@ cp "$bin"/hlsl/blinnphong.* "$work/hlsl/"
 good_psh=$(cat "$bin/hlsl/blinnphong.psh")
 
 DEMO_PID=
-stop_program() {
-  [ -z "$DEMO_PID" ] || { kill "$DEMO_PID" 2>/dev/null || true; wait "$DEMO_PID" 2>/dev/null || true; }
-  DEMO_PID=
-}
 cleanup() {
-  stop_program
+  demo_stop
   xsession_stop
   rm -rf "$work"
 }
@@ -127,7 +123,7 @@ cd "$work"
 demo_launch "$artifacts/files-start.log" ""
 step demo_wait_drawn 0 "" 3
 catalogue=$(shot catalogue)
-stop_program
+demo_stop
 
 # Meshes that are no files to read, named on the command line.
 for kind in fifo:pipe zero:device; do
@@ -138,7 +134,7 @@ for kind in fifo:pipe zero:device; do
   check "$name.ply: one box saying it is a $what" \
     test "$(grep -cxF "Cannot open mesh: the file is not a regular file: it is a $what" "$DEMO_LOG")" -eq 1
   still_running "mesh-$name" "$catalogue"
-  stop_program
+  demo_stop
 done
 
 # Dropped: the FIFO gives its box, and while the box is up the main window is
@@ -166,7 +162,7 @@ mark=$(demo_mark)
 step drop "$meshes/a\\b.ply"
 step demo_wait_drawn "$mark" 0x0233 3
 check "drop: a name with a backslash opens (no box)" test "$(grep -c '^Cannot open mesh: ' "$DEMO_LOG")" -eq 1
-stop_program
+demo_stop
 
 for case in latin1 backslash; do
   name=$latin1
@@ -177,7 +173,7 @@ for case in latin1 backslash; do
     test "$(grep -c '^Cannot open mesh: ' "$DEMO_LOG" || true)" -eq 0
   check "command line: the $case name's triangle is drawn" \
     greater "$(image_difference "$catalogue" "$(shot "names-$case")")" 1000
-  stop_program
+  demo_stop
 done
 
 # The pixel shader replaced, then F5: one box each, the old shaders kept.
@@ -205,7 +201,7 @@ for case in fifo zero self macros deep; do
   still_running "f5-$case" "$catalogue"
 done
 check "F5: one box for each case" test "$(grep -c '^Shaders not rebuilt: ' "$DEMO_LOG")" -eq 5
-stop_program
+demo_stop
 rm -f "$work/hlsl/blinnphong.psh"
 printf '%s\n' "$good_psh" >"$work/hlsl/blinnphong.psh"
 
