@@ -56,10 +56,18 @@ wm_launch() {
   WM_PID=$!
 }
 
-# Ends the manager and its session bus.
+# Ends the manager and its session bus. xfwm4 4.18 quits from its SIGTERM handler
+# by calling gtk_main_quit, which takes the main loop's lock: a SIGTERM that comes
+# while its main thread holds that lock (busy with the events of a program that
+# just ended) deadlocks it for good, and the test waiting for it never ends. It is
+# killed outright instead; the X server takes its frames away when it goes.
 wm_stop() {
   if [ -n "${WM_PID:-}" ]; then
-    kill "$WM_PID" 2>/dev/null || true
+    if [ "$WM_NAME" = xfwm4 ]; then
+      kill -KILL "$WM_PID" 2>/dev/null || true
+    else
+      kill "$WM_PID" 2>/dev/null || true
+    fi
     wait "$WM_PID" 2>/dev/null || true
   fi
   # The bus daemon ends the services it started (xfconfd) with it.

@@ -4,7 +4,8 @@
 # picture that is not there (or that ImageMagick refuses), the keyboard focus
 # asked for a window that cannot take it, a step that does not complete. Each must
 # fail and say which on standard error; beside each, the same helper given what it
-# needs must succeed, so the failures are the inputs' doing.
+# needs must succeed, so the failures are the inputs' doing. The X server takes
+# every connection, and ending the window manager does not hang on the manager.
 # Usage: harness_test.sh <scratch folder>
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -12,6 +13,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/xserver.sh"
 # shellcheck source=../../scripts/lib/image.sh
 source "$here/../../scripts/lib/image.sh"
+# shellcheck source=../../scripts/lib/wm.sh
+source "$here/../../scripts/lib/wm.sh"
 # shellcheck source=checks.sh
 source "$here/checks.sh"
 scratch=$1
@@ -88,7 +91,7 @@ check "a failed step is named" grep -qF "the step 'false' did not complete" <<<"
 
 # The keyboard focus: a shown window takes it; a window that is gone, and one that
 # exists but is not shown, cannot, and the helper says so instead of going on.
-trap xsession_stop EXIT
+trap 'wm_stop; xsession_stop' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 step xsession_start 640x480
 xlogo -geometry 100x100+10+10 &
@@ -117,5 +120,27 @@ refused() {
 }
 refusals=$( (refused & refused & refused & wait) | awk '{ n += $1 } END { print n }')
 check "no connection of 300 is refused (refused: $refusals)" test "$refusals" -eq 0
+
+# Ending the window manager ends it whatever it is doing. xfwm4 quits from its
+# SIGTERM handler through its main loop's lock, so a SIGTERM that comes while its
+# main thread holds that lock never ends it, and a test's clean-up that waits for
+# it waits for ever. A stopped xfwm4, which no SIGTERM ends either, stands in for
+# one: wm_stop must end it at once (after 10 s the check's own guard kills it).
+if command -v xfwm4 >/dev/null && command -v dbus-daemon >/dev/null; then
+  step wm_start xfwm4
+  stuck=$WM_PID
+  kill -STOP "$stuck"
+  (sleep 10; kill -KILL "$stuck" 2>/dev/null) &
+  guard=$!
+  started=$SECONDS
+  wm_stop
+  took=$((SECONDS - started))
+  kill "$guard" 2>/dev/null || true
+  wait "$guard" 2>/dev/null || true
+  check "wm_stop ends an xfwm4 that no SIGTERM ends (in ${took} s)" test "$took" -lt 5
+  check "that xfwm4 is gone" test ! -e "/proc/$stuck"
+else
+  echo "skipped: ending a window manager (xfwm4 or dbus-daemon is not installed)"
+fi
 
 checks_summary
