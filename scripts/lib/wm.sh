@@ -56,18 +56,17 @@ wm_launch() {
   WM_PID=$!
 }
 
-# Ends the manager and its session bus. xfwm4 4.18 quits from its SIGTERM handler
-# by calling gtk_main_quit, which takes the main loop's lock: a SIGTERM that comes
-# while its main thread holds that lock (busy with the events of a program that
-# just ended) deadlocks it for good, and the test waiting for it never ends. It is
-# killed outright instead; the X server takes its frames away when it goes.
+# Ends the manager and its session bus. Neither manager can be trusted to end on
+# SIGTERM: xfwm4 4.18 calls gtk_main_quit from its handler, which takes the main
+# loop's lock and so deadlocks for good when the signal comes while its main
+# thread holds that lock (busy with the events of a program that just ended);
+# openbox's handler only sets a flag that its main loop looks at before it
+# sleeps, so a signal that comes after the look leaves it asleep until some other
+# event wakes it. Either way the clean-up waiting for it would never end. So
+# the manager is killed outright; the X server takes its frames away when it goes.
 wm_stop() {
   if [ -n "${WM_PID:-}" ]; then
-    if [ "$WM_NAME" = xfwm4 ]; then
-      kill -KILL "$WM_PID" 2>/dev/null || true
-    else
-      kill "$WM_PID" 2>/dev/null || true
-    fi
+    kill -KILL "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
   fi
   # The bus daemon ends the services it started (xfconfd) with it.

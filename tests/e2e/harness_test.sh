@@ -121,26 +121,32 @@ refused() {
 refusals=$( (refused & refused & refused & wait) | awk '{ n += $1 } END { print n }')
 check "no connection of 300 is refused (refused: $refusals)" test "$refusals" -eq 0
 
-# Ending the window manager ends it whatever it is doing. xfwm4 quits from its
-# SIGTERM handler through its main loop's lock, so a SIGTERM that comes while its
-# main thread holds that lock never ends it, and a test's clean-up that waits for
-# it waits for ever. A stopped xfwm4, which no SIGTERM ends either, stands in for
-# one: wm_stop must end it at once (after 10 s the check's own guard kills it).
-if command -v xfwm4 >/dev/null && command -v dbus-daemon >/dev/null; then
-  step wm_start xfwm4
+# Ending the window manager ends it whatever it is doing. Neither manager can be
+# trusted to end on SIGTERM (xfwm4 can deadlock in its handler, openbox can sleep
+# through the signal), and a test's clean-up that waits for one waits for ever. A
+# stopped manager, which no SIGTERM ends either, stands in for one: wm_stop must
+# end it at once (after 10 s the check's own guard kills it).
+for manager in openbox xfwm4; do
+  missing=
+  for program in "$manager" dbus-daemon; do
+    command -v "$program" >/dev/null || missing+=" $program"
+  done
+  if [ -n "$missing" ]; then
+    echo "skipped: ending $manager (not installed:$missing)"
+    continue
+  fi
+  step wm_start "$manager"
   stuck=$WM_PID
   kill -STOP "$stuck"
-  (sleep 10; kill -KILL "$stuck" 2>/dev/null) &
+  (sleep 10; kill -KILL "$stuck") >/dev/null 2>&1 &
   guard=$!
   started=$SECONDS
   wm_stop
   took=$((SECONDS - started))
   kill "$guard" 2>/dev/null || true
   wait "$guard" 2>/dev/null || true
-  check "wm_stop ends an xfwm4 that no SIGTERM ends (in ${took} s)" test "$took" -lt 5
-  check "that xfwm4 is gone" test ! -e "/proc/$stuck"
-else
-  echo "skipped: ending a window manager (xfwm4 or dbus-daemon is not installed)"
-fi
+  check "wm_stop ends $manager when no SIGTERM would (in ${took} s)" test "$took" -lt 5
+  check "$manager is gone" test ! -e "/proc/$stuck"
+done
 
 checks_summary
