@@ -153,7 +153,7 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Turns the SDL events waiting into Win32 input, posted or sent (input.cpp); every
 // read of the queue does this first.
 void pumpEvents();
-// Whether a mouse button message posted from the host's input waits in the queue.
+// Whether a mouse button message waits in the posted queue.
 bool buttonMessageQueued();
 // Adds a message at the end of the posted queue.
 void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

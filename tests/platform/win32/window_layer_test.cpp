@@ -532,8 +532,9 @@ LRESULT CALLBACK draggingProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
 
 // Input the host hands over at once (a busy program, a page that passes its events
 // on a frame at a time): a drag on one control ends, and the next press lands on
-// another, both taken in one go while the first control holds the capture. The release must end the first drag before the press is placed, so the
-// press reaches the control under the pointer, not the one that held the capture.
+// another, both taken in one go while the first control holds the capture. The
+// release must end the first drag before the press is placed, so the press
+// reaches the control under the pointer, not the one that held the capture.
 TEST_F(WindowTest, APressAfterAReleaseTakenTogetherGoesWhereThePointerIs) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
