@@ -3,13 +3,16 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs the tests.
 # Usage: run-tests.sh <build folder> 64|32 [<64-bit normals_dump> <catalogue folder>]
 #   64: for the host, with LeakSanitizer.
-#   32: built with -m32 and run under qemu-i386, as this machine's kernel runs no
-#       32-bit programs itself; LeakSanitizer cannot work under the emulator, so
-#       leaks are the 64-bit run's to find. Given the 64-bit normals_dump and the
+#   32: built with -m32 and run by the kernel itself, or under qemu-i386 where
+#       the kernel runs no 32-bit programs (scripts/lib/i386.sh); LeakSanitizer
+#       cannot work under the emulator, so there leaks are the 64-bit run's to
+#       find. Given the 64-bit normals_dump and the
 #       catalogue folder, it also checks that the 32-bit build computes the
 #       catalogue's normals bit for bit as the 64-bit build does.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/lib/i386.sh
+source "$here/../../scripts/lib/i386.sh"
 build=${1:?usage: run-tests.sh <build folder> 64|32 [<normals_dump> <catalogue folder>]}
 bits=${2:?usage: run-tests.sh <build folder> 64|32 [<normals_dump> <catalogue folder>]}
 reference=${3:-}
@@ -24,12 +27,17 @@ fail() {
 case $bits in
   64) flags="" runner=() leaks=1 ;;
   32)
-    command -v qemu-i386 >/dev/null || fail "qemu-i386 is not installed (scripts/setup-deps installs qemu-user)"
+    i386_runner || fail "no way to run 32-bit programs here"
     # The tests pass doubles around too: with x87 code a signalling NaN would be
-    # quieted in the test itself, so they use SSE2 as the libraries do. Under the
-    # emulator the sanitizer misreads the main thread's stack and cannot clear the
-    # poisoning of frames an exception leaves, so stack checks are the 64-bit run's.
-    flags="-m32 -msse2 -mfpmath=sse --param=asan-stack=0" runner=(qemu-i386) leaks=0 ;;
+    # quieted in the test itself, so they use SSE2 as the libraries do.
+    flags="-m32 -msse2 -mfpmath=sse" runner=("${i386_run[@]}") leaks=1
+    if [ ${#runner[@]} -gt 0 ]; then
+      # Under the emulator the sanitizer misreads the main thread's stack and
+      # cannot clear the poisoning of frames an exception leaves, so stack checks
+      # are the 64-bit run's.
+      flags="$flags --param=asan-stack=0" leaks=0
+    fi
+    echo "sanitized tests: the 32-bit programs run $i386_how" ;;
   *) fail "the word size is 64 or 32, not '$bits'" ;;
 esac
 
